@@ -1,0 +1,82 @@
+#include "application.h"
+
+#include "exception.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+Application::ErrorPresenter &presenter()
+{
+    static Application::ErrorPresenter p;
+    return p;
+}
+
+// Empty for a silent error.
+QString messageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort &) {
+        return {};
+    } catch (const Exception &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("原因不明のエラー");
+    }
+}
+
+void showBox(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+} // namespace
+
+namespace Application {
+
+QString TitleFromExecutable(const QString &executablePath)
+{
+    const QString name = QFileInfo(executablePath).fileName();
+    const QString stem = name.left(name.indexOf(QLatin1Char('.')));
+    if (stem.isEmpty())
+        return stem;
+    return stem.left(1) + stem.mid(1).toLower();
+}
+
+QString Title()
+{
+    return TitleFromExecutable(QCoreApplication::applicationFilePath());
+}
+
+QString ErrorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void SetErrorPresenter(ErrorPresenter p)
+{
+    presenter() = std::move(p);
+}
+
+void ShowException(std::exception_ptr error)
+{
+    const QString message = messageOf(error);
+    if (message.isEmpty())
+        return;
+    const QString text = ErrorBoxText(message);
+    if (presenter())
+        presenter()(Title(), text);
+    else
+        showBox(Title(), text);
+}
+
+} // namespace Application

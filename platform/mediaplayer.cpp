@@ -1,0 +1,262 @@
+#include "mediaplayer.h"
+
+#include "exception.h"
+#include "frameconverter.h"
+#include "videosurface.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+namespace {
+
+// Results of waiting for Open; 0 is what every loop returns when the application quits.
+enum OpenResult
+{
+    Quit = 0,
+    Loaded,
+    Failed,
+    TimedOut
+};
+
+constexpr int kOpenTimeoutMs = 20000;
+
+const QString &noDeviceText()
+{
+    static const QString text = QStringLiteral("MCI デバイスがありません");
+    return text;
+}
+
+} // namespace
+
+TMediaPlayer::TMediaPlayer(QObject *parent)
+    : QObject(parent), m_converter(std::make_unique<FrameConverter>())
+{
+}
+
+TMediaPlayer::~TMediaPlayer()
+{
+    m_completionPending = false;
+    // The player first, so no frame arrives on its thread while the rest goes away.
+    m_player.reset();
+    m_sink.reset();
+}
+
+void TMediaPlayer::createBackend()
+{
+    if (m_player)
+        return;
+    m_player = std::make_unique<QMediaPlayer>();
+    m_sink = std::make_unique<QVideoSink>();
+    m_player->setVideoSink(m_sink.get());
+    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
+            &TMediaPlayer::onMediaStatusChanged);
+    connect(m_player.get(), &QMediaPlayer::errorOccurred, this, &TMediaPlayer::onError);
+    // Direct: with some backends frames come on the decoder's thread, which then also converts.
+    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &TMediaPlayer::onFrame,
+            Qt::DirectConnection);
+}
+
+void TMediaPlayer::Open()
+{
+    Close();
+    createBackend();
+    m_lastError.clear();
+    m_state = State::Opening;
+    ++m_generation;
+    m_player->setSource(QUrl::fromLocalFile(QFileInfo(m_fileName).absoluteFilePath()));
+
+    int result = Loaded;
+    const auto status = m_player->mediaStatus();
+    if (m_player->error() != QMediaPlayer::NoError || status == QMediaPlayer::InvalidMedia) {
+        result = Failed;
+    } else if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia) {
+        QEventLoop wait;
+        m_openWait = &wait;
+        QTimer::singleShot(kOpenTimeoutMs, &wait, [&wait] { wait.exit(TimedOut); });
+        result = wait.exec(QEventLoop::ExcludeUserInputEvents);
+        m_openWait = nullptr;
+    }
+
+    if (result != Loaded) {
+        const QString error = m_player->errorString();
+        m_player->setSource(QUrl());
+        m_state = State::Closed;
+        if (result == Quit)
+            throw EAbort();
+        m_lastError = error.isEmpty() ? QStringLiteral("原因不明のエラー") : error;
+        throw Exception(m_lastError);
+    }
+
+    m_state = State::Open;
+    const QSize frame = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
+    m_displayRect = frame.isValid() ? QRect(QPoint(0, 0), frame) : QRect();
+    updateTarget();
+}
+
+void TMediaPlayer::finishOpenWait(int result)
+{
+    if (m_openWait)
+        m_openWait->exit(result);
+}
+
+void TMediaPlayer::onMediaStatusChanged()
+{
+    switch (m_player->mediaStatus()) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia:
+        finishOpenWait(Loaded);
+        return;
+    case QMediaPlayer::InvalidMedia:
+        finishOpenWait(Failed);
+        complete();
+        return;
+    case QMediaPlayer::EndOfMedia:
+        complete();
+        return;
+    case QMediaPlayer::NoMedia:
+    case QMediaPlayer::LoadingMedia:
+    case QMediaPlayer::StalledMedia:
+    case QMediaPlayer::BufferingMedia:
+        return;
+    }
+}
+
+void TMediaPlayer::onError()
+{
+    if (m_player->error() == QMediaPlayer::NoError)
+        return;
+    m_lastError = m_player->errorString();
+    finishOpenWait(Failed);
+    complete();
+}
+
+void TMediaPlayer::SetDisplay(QWidget *window)
+{
+    if (window == m_display)
+        return;
+    delete m_surface;
+    m_display = window;
+    if (window) {
+        m_surface = new VideoSurface(window);
+        connect(m_surface, &VideoSurface::painted, this, &TMediaPlayer::framePainted);
+    }
+    updateTarget();
+}
+
+void TMediaPlayer::SetDisplayRect(const QRect &rect)
+{
+    if (m_state != State::Open)
+        return;
+    m_displayRect = rect;
+    updateTarget();
+}
+
+void TMediaPlayer::updateTarget()
+{
+    const bool showing = m_surface && m_state == State::Open && !m_displayRect.isEmpty();
+    const qreal ratio = m_display ? m_display->devicePixelRatioF() : 1.0;
+    {
+        std::lock_guard lock(m_frameMutex);
+        m_target = showing ? m_displayRect.size() * ratio : QSize();
+        m_targetRatio = ratio;
+    }
+    if (!m_surface)
+        return;
+    m_surface->setGeometry(m_displayRect);
+    m_surface->setVisible(showing);
+    if (showing)
+        m_surface->raise();
+}
+
+void TMediaPlayer::onFrame(const QVideoFrame &frame)
+{
+    // The last picture stays when the stream ends, as it does after Stop.
+    if (!frame.isValid())
+        return;
+    const int generation = m_generation;
+    QImage picture;
+    {
+        std::lock_guard lock(m_frameMutex);
+        picture = m_converter->convert(frame, m_target);
+        picture.setDevicePixelRatio(m_targetRatio);
+    }
+    if (picture.isNull())
+        return;
+    const qint64 time = frame.startTime();
+    if (QThread::currentThread() == thread()) {
+        present(picture, time, generation);
+    } else {
+        QMetaObject::invokeMethod(
+            this, [this, picture, time, generation] { present(picture, time, generation); },
+            Qt::QueuedConnection);
+    }
+}
+
+void TMediaPlayer::present(const QImage &picture, qint64 frameTime, int generation)
+{
+    // A frame still queued from a clip that has been closed since.
+    if (generation != m_generation || m_state != State::Open || !m_surface)
+        return;
+    m_surface->setPicture(picture, frameTime);
+}
+
+qint64 TMediaPlayer::PaintedFrameTime() const
+{
+    return m_surface ? m_surface->frameTime() : -1;
+}
+
+void TMediaPlayer::requireOpen() const
+{
+    if (m_state != State::Open)
+        throw Exception(noDeviceText());
+}
+
+void TMediaPlayer::Play()
+{
+    requireOpen();
+    complete(); // a playback still running is superseded
+    m_completionPending = true;
+    if (m_player->position() != 0)
+        m_player->setPosition(0);
+    m_player->play();
+}
+
+void TMediaPlayer::Stop()
+{
+    requireOpen();
+    // Pausing keeps the picture that is showing, as a stopped player does.
+    m_player->pause();
+    complete();
+}
+
+void TMediaPlayer::Close()
+{
+    if (m_state != State::Open)
+        return;
+    m_player->stop();
+    complete();
+    m_player->setSource(QUrl());
+    m_state = State::Closed;
+    ++m_generation;
+    if (m_surface)
+        m_surface->setPicture(QImage(), -1);
+    updateTarget();
+}
+
+void TMediaPlayer::complete()
+{
+    if (!m_completionPending)
+        return;
+    m_completionPending = false;
+    // Posted, like a window message: it reaches the program from the event loop, never from
+    // inside the call that ended the playback.
+    QMetaObject::invokeMethod(this, &TMediaPlayer::notified, Qt::QueuedConnection);
+}

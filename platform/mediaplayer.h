@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QEventLoop;
+class QMediaPlayer;
+class QVideoFrame;
+class QVideoSink;
+class FrameConverter;
+class VideoSurface;
+
+// The media player the program plays its clips with: it opens a clip file, draws its picture into
+// a display window at a display rectangle, plays asynchronously and sends one completion
+// notification (notified) per Play, on the main thread.
+class TMediaPlayer final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TMediaPlayer)
+
+public:
+    explicit TMediaPlayer(QObject *parent = nullptr);
+    ~TMediaPlayer() override;
+
+    QString FileName() const { return m_fileName; }
+    void SetFileName(const QString &fileName) { m_fileName = fileName; }
+
+    // Closes the open clip, then opens FileName and waits, without letting user input through,
+    // until the clip is open. Throws Exception with the media system's text on failure.
+    void Open();
+
+    // Left, top, width, height. After Open: the clip's own frame.
+    QRect DisplayRect() const { return m_displayRect; }
+    void SetDisplayRect(const QRect &rect);
+
+    QWidget *Display() const { return m_display; }
+    void SetDisplay(QWidget *window);
+
+    // Starts playback from the beginning and returns at once. Throws when no clip is open.
+    void Play();
+    // Throws when no clip is open.
+    void Stop();
+    // Does nothing when no clip is open.
+    void Close();
+
+    bool IsOpen() const { return m_state == State::Open; }
+    // Clip time (µs) of the picture last painted, -1 before any.
+    qint64 PaintedFrameTime() const;
+    // The media system's text for the last failure, empty when none.
+    QString LastError() const { return m_lastError; }
+
+signals:
+    void notified();
+    void framePainted(qint64 frameTime);
+
+private:
+    enum class State
+    {
+        Closed,
+        Opening,
+        Open
+    };
+
+    void createBackend();
+    void onMediaStatusChanged();
+    void onError();
+    void onFrame(const QVideoFrame &frame);
+    void present(const QImage &picture, qint64 frameTime, int generation);
+    void complete();
+    void updateTarget();
+    void requireOpen() const;
+    void finishOpenWait(int result);
+
+    QString m_fileName;
+    QRect m_displayRect;
+    QPointer<QWidget> m_display;
+    QPointer<VideoSurface> m_surface;
+    State m_state = State::Closed;
+    bool m_completionPending = false;
+    QString m_lastError;
+    QEventLoop *m_openWait = nullptr;
+
+    // Frames may arrive on the media system's own thread; these are what that thread reads.
+    std::mutex m_frameMutex;
+    std::unique_ptr<FrameConverter> m_converter;
+    std::atomic<int> m_generation = 0;
+    QSize m_target;
+    qreal m_targetRatio = 1.0;
+
+    // Created at the first Open: constructing it costs time the first paint should not wait for.
+    std::unique_ptr<QMediaPlayer> m_player;
+    std::unique_ptr<QVideoSink> m_sink;
+};

@@ -1,0 +1,264 @@
+#include "application.h"
+#include "exception.h"
+#include "filewriter.h"
+#include "resourcestream.h"
+#include "support/faults.h"
+#include "support/testmain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString raisedMessage(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return {};
+}
+
+// A clip-sized payload, so a write past a small file-size limit is really cut short.
+QByteArray payload()
+{
+    QByteArray bytes(185949, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + 3);
+    return bytes;
+}
+
+} // namespace
+
+class PlatformTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void errorBoxCaption_data();
+    void errorBoxCaption();
+    void errorBoxText_data();
+    void errorBoxText();
+    void guardShowsTheErrorAndRunsOn();
+    void guardKeepsSilentErrorsQuiet();
+
+    void writeCreatesTheFileInTheCurrentDirectory();
+    void writeOverALongerFileLeavesExactlyTheNewBytes();
+    void writeReplacesAPlantedSymlinkWithoutFollowingIt();
+    void writeFailures_data();
+    void writeFailures();
+
+    void resourceStreamReadsInPlace();
+    void resourceLookupIgnoresCase();
+    void missingResourceRaisesItsName();
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+    QString m_previousDirectory;
+};
+
+void PlatformTest::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void PlatformTest::errorBoxCaption_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("caption");
+    QTest::addRow("plain") << "/usr/bin/sumiro"
+                           << "sumiro";
+    QTest::addRow("windows name") << "C:/Program Files/Sumiro/SUMIRO.EXE"
+                                  << "Sumiro";
+    QTest::addRow("mixed case") << "/opt/x/sUmIrO"
+                                << "sumiro";
+    QTest::addRow("cut at the first dot") << "/a/Sumiro.Katakana.exe"
+                                          << "Sumiro";
+    QTest::addRow("leading dot") << "/a/.hidden"
+                                 << "";
+}
+
+void PlatformTest::errorBoxCaption()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, caption);
+    QCOMPARE(Application::TitleFromExecutable(executable), caption);
+}
+
+void PlatformTest::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("japanese gains a dot")
+        << u"MCI デバイスがありません"_qs << u"MCI デバイスがありません."_qs;
+    QTest::addRow("letter gains a dot") << "Internal data stream error"
+                                        << "Internal data stream error.";
+    QTest::addRow("ends in a dot") << "Done."
+                                   << "Done.";
+    QTest::addRow("ends before the dot") << "Really!"
+                                         << "Really!";
+    QTest::addRow("ends in a comma") << "a,"
+                                     << "a,";
+    QTest::addRow("ends in a slash") << "a/"
+                                     << "a/.";
+    QTest::addRow("empty") << ""
+                           << "";
+}
+
+void PlatformTest::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QCOMPARE(Application::ErrorBoxText(message), text);
+}
+
+void PlatformTest::guardShowsTheErrorAndRunsOn()
+{
+    QStringList shown;
+    Application::SetErrorPresenter(
+        [&](const QString &caption, const QString &text) { shown << caption << text; });
+    bool after = false;
+    Application::Guard([] { throw Exception(u"原因不明のエラー"_qs); });
+    after = true;
+    Application::SetErrorPresenter({});
+    QVERIFY(after);
+    QCOMPARE(shown, QStringList({Application::Title(), u"原因不明のエラー."_qs}));
+    QCOMPARE(Application::Title(), u"tst_platform"_qs);
+}
+
+void PlatformTest::guardKeepsSilentErrorsQuiet()
+{
+    int shown = 0;
+    Application::SetErrorPresenter([&](const QString &, const QString &) { ++shown; });
+    Application::Guard([] { throw EAbort(); });
+    Application::SetErrorPresenter({});
+    QCOMPARE(shown, 0);
+}
+
+void PlatformTest::writeCreatesTheFileInTheCurrentDirectory()
+{
+    WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
+    QCOMPARE(readAll(m_dir->filePath(QStringLiteral("temp2.wmv"))), payload());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"temp2.wmv"_qs});
+}
+
+void PlatformTest::writeOverALongerFileLeavesExactlyTheNewBytes()
+{
+    writeFile(QStringLiteral("temp1.wmv"), QByteArray(400000, 'x'));
+    WriteFileReplacing(QStringLiteral("temp1.wmv"), payload());
+    QCOMPARE(readAll(QStringLiteral("temp1.wmv")), payload());
+}
+
+void PlatformTest::writeReplacesAPlantedSymlinkWithoutFollowingIt()
+{
+    const QString victim = m_dir->filePath(QStringLiteral("users-notes.txt"));
+    writeFile(victim, "keep me");
+    QVERIFY(QFile::link(victim, QStringLiteral("temp2.wmv")));
+
+    WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
+
+    QCOMPARE(readAll(victim), QByteArray("keep me"));
+    QVERIFY(!QFileInfo(QStringLiteral("temp2.wmv")).isSymLink());
+    QCOMPARE(readAll(QStringLiteral("temp2.wmv")), payload());
+}
+
+void PlatformTest::writeFailures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause");
+    QTest::addRow("unwritable directory") << "unwritable" << QString();
+    QTest::addRow("directory in the way") << "directory" << QString();
+    QTest::addRow("file-size limit") << "fsize"
+                                     << "File too large";
+}
+
+void PlatformTest::writeFailures()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+    const QString target = m_dir->filePath(QStringLiteral("temp2.wmv"));
+    std::optional<Faults::UnwritableDirectory> unwritable;
+    std::optional<Faults::FileSizeLimit> limit;
+    if (fault == u"unwritable") {
+        unwritable.emplace(m_dir->path());
+        QVERIFY2(unwritable->error().isEmpty(), qPrintable(unwritable->error()));
+    } else if (fault == u"directory") {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("temp2.wmv")));
+        writeFile(target + QStringLiteral("/inside"), "untouched");
+    } else {
+        limit.emplace(64 * 1024);
+    }
+
+    const QString message =
+        raisedMessage([] { WriteFileReplacing(QStringLiteral("temp2.wmv"), payload()); });
+    limit.reset();
+    unwritable.reset();
+
+    const QString expectedStart = QStringLiteral("ファイル \"%1\" を作成できません。").arg(target);
+    QVERIFY2(message.startsWith(expectedStart), qPrintable(message));
+    QVERIFY2(message.size() > expectedStart.size(), "the cause is missing");
+    if (!cause.isEmpty())
+        QVERIFY2(message.endsWith(cause), qPrintable(message));
+    // Nothing but what was there before: no cut-off clip, no stray part file.
+    const QStringList left =
+        QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QCOMPARE(left, fault == u"directory" ? QStringList{u"temp2.wmv"_qs} : QStringList());
+    if (fault == u"directory")
+        QCOMPARE(readAll(target + QStringLiteral("/inside")), QByteArray("untouched"));
+}
+
+void PlatformTest::resourceStreamReadsInPlace()
+{
+    TResourceStream stream(QStringLiteral(":/test"), QStringLiteral("SAMPLE"));
+    const QByteArray expected = readAll(QStringLiteral(":/test/SAMPLE"));
+    QCOMPARE(stream.Size(), expected.size());
+    QCOMPARE(QByteArray(stream.Memory().data(), stream.Memory().size()), expected);
+
+    char head[4];
+    QCOMPARE(stream.Read(head, 4), 4);
+    QCOMPARE(QByteArray(head, 4), QByteArray("The "));
+    stream.Seek(stream.Size() - 2);
+    QCOMPARE(stream.Read(head, 4), 2);
+
+    // Whatever reads left the position at, the whole resource is written.
+    stream.SaveToFile(QStringLiteral("copy.txt"));
+    QCOMPARE(readAll(QStringLiteral("copy.txt")), expected);
+}
+
+void PlatformTest::resourceLookupIgnoresCase()
+{
+    TResourceStream lower(QStringLiteral(":/test"), QStringLiteral("sample"));
+    TResourceStream mixed(QStringLiteral(":/test"), QStringLiteral("SaMpLe"));
+    QCOMPARE(lower.Memory().data(), mixed.Memory().data());
+}
+
+void PlatformTest::missingResourceRaisesItsName()
+{
+    const QString message = raisedMessage(
+        [] { TResourceStream stream(QStringLiteral(":/test"), QStringLiteral("XYZkata")); });
+    QCOMPARE(message, u"XYZkata リソースが見つかりません"_qs);
+}
+
+SUMIRO_TEST_MAIN(PlatformTest, QCoreApplication)
+#include "tst_platform.moc"
