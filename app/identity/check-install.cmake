@@ -1,0 +1,54 @@
+# Installs the build into a scratch prefix and checks where the program and its desktop files land.
+file(REMOVE_RECURSE "${PREFIX}")
+# A DESTDIR from the caller's environment would send the files elsewhere.
+unset(ENV{DESTDIR})
+if(CONFIG)
+    set(config --config "${CONFIG}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" ${config}
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed")
+endif()
+
+set(failed FALSE)
+set(executable "${PREFIX}/${BINDIR}/sumiro")
+if(NOT EXISTS "${executable}" OR IS_DIRECTORY "${executable}")
+    message(SEND_ERROR "not installed: ${BINDIR}/sumiro")
+    set(failed TRUE)
+endif()
+
+# Installed path, then the file it must be a copy of.
+set(expected
+    "${DATADIR}/applications/${ID}.desktop" "${ID}.desktop"
+    "${DATADIR}/icons/hicolor/48x48/apps/${ID}.png" "${ID}.png"
+    "${DATADIR}/icons/hicolor/scalable/apps/${ID}.svg" "${ID}.svg"
+    "${DATADIR}/metainfo/${ID}.metainfo.xml" "${ID}.metainfo.xml")
+while(expected)
+    list(POP_FRONT expected installed source)
+    if(NOT EXISTS "${PREFIX}/${installed}")
+        message(SEND_ERROR "not installed: ${installed}")
+        set(failed TRUE)
+        continue()
+    endif()
+    file(SHA256 "${PREFIX}/${installed}" installed_hash)
+    file(SHA256 "${SOURCE_DIR}/${source}" source_hash)
+    if(NOT installed_hash STREQUAL source_hash)
+        message(SEND_ERROR "${installed} is not a copy of ${source}")
+        set(failed TRUE)
+    endif()
+endwhile()
+
+# Across files: the metainfo's launchable must name a desktop entry that was installed beside it.
+if(APPSTREAMCLI AND NOT failed)
+    execute_process(COMMAND "${APPSTREAMCLI}" validate-tree --no-net "${PREFIX}"
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(SEND_ERROR "appstreamcli validate-tree rejects the installed tree")
+        set(failed TRUE)
+    endif()
+endif()
+
+if(failed)
+    message(FATAL_ERROR "the install tree is incomplete")
+endif()
