@@ -66,6 +66,8 @@ void TMediaPlayer::createBackend()
 
 void TMediaPlayer::Open()
 {
+    // Open waits in an event loop; a completion of the playback it cuts short comes after it.
+    m_holdCompletion = true;
     Close();
     createBackend();
     m_lastError.clear();
@@ -85,6 +87,8 @@ void TMediaPlayer::Open()
         m_openWait = nullptr;
     }
 
+    m_holdCompletion = false;
+    releaseHeldCompletion();
     if (result != Loaded) {
         const QString error = m_player->errorString();
         m_player->setSource(QUrl());
@@ -105,6 +109,14 @@ void TMediaPlayer::finishOpenWait(int result)
 {
     if (m_openWait)
         m_openWait->exit(result);
+}
+
+void TMediaPlayer::releaseHeldCompletion()
+{
+    if (!m_completionHeld)
+        return;
+    m_completionHeld = false;
+    QMetaObject::invokeMethod(this, &TMediaPlayer::notified, Qt::QueuedConnection);
 }
 
 void TMediaPlayer::onMediaStatusChanged()
@@ -256,6 +268,10 @@ void TMediaPlayer::complete()
     if (!m_completionPending)
         return;
     m_completionPending = false;
+    if (m_holdCompletion) {
+        m_completionHeld = true;
+        return;
+    }
     // Posted, like a window message: it reaches the program from the event loop, never from
     // inside the call that ended the playback.
     QMetaObject::invokeMethod(this, &TMediaPlayer::notified, Qt::QueuedConnection);

@@ -73,6 +73,7 @@ private:
     void onFrame(const QVideoFrame &frame);
     void present(const QImage &picture, qint64 frameTime, int generation);
     void complete();
+    void releaseHeldCompletion();
     void updateTarget();
     void requireOpen() const;
     void finishOpenWait(int result);
@@ -83,6 +84,9 @@ private:
     QPointer<VideoSurface> m_surface;
     State m_state = State::Closed;
     bool m_completionPending = false;
+    // A completion that came while Open waited; it is posted once Open has returned.
+    bool m_holdCompletion = false;
+    bool m_completionHeld = false;
     QString m_lastError;
     QEventLoop *m_openWait = nullptr;
 

@@ -1,0 +1,158 @@
+#include "fmain.h"
+
+#include "application.h"
+#include "catalogue.h"
+#include "closeglyph.h"
+#include "katakanalist.h"
+#include "mediaplayer.h"
+#include "playback.h"
+#include "pushbutton.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+
+#include <chrono>
+#include <random>
+
+namespace {
+
+std::mt19937 &randomGenerator()
+{
+    static std::mt19937 generator;
+    return generator;
+}
+
+QString titleLine()
+{
+    return QStringLiteral("Sumiro Katakana Stroke Order  Ver.0.01  (C) 2026 The Sumiro authors");
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("Form1"));
+    createControls();
+    connectHandlers();
+    Application::Guard([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::createControls()
+{
+    setWindowTitle(QStringLiteral("スミロ（カタカナ）"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(643, 567);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    MediaPlayer1 = new TMediaPlayer(this);
+    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+
+    Button1 = new TPushButton(QStringLiteral("筆順を見る"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(8, 52, 84, 45);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(98, 36, 512, 360);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(1);
+    Panel1->setFocusPolicy(Qt::NoFocus);
+    Panel1->setAccessibleName(QStringLiteral("筆順"));
+
+    lbKata = new TKatakanaList(this);
+    lbKata->setObjectName(QStringLiteral("lbKata"));
+    lbKata->setGeometry(8, 402, 620, 147);
+    for (int n = 1; n <= RSMaxNum; ++n)
+        lbKata->addItem(ListText(n));
+
+    Label1 = new QLabel(titleLine(), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(189, 8);
+    Label1->adjustSize();
+
+    BitBtn1 = new TPushButton(QStringLiteral("閉じる(&C)"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(550, 5, 75, 25);
+    BitBtn1->setIcon(CloseGlyph());
+    BitBtn1->setAccessibleName(QStringLiteral("閉じる"));
+
+    Button1->setAccessibleName(Button1->text());
+    lbKata->setAccessibleName(QStringLiteral("カタカナ"));
+    Label1->setAccessibleName(Label1->text());
+
+    setTabOrder(Button1, lbKata);
+    setTabOrder(lbKata, BitBtn1);
+    Button1->setFocus();
+}
+
+void TForm1::connectHandlers()
+{
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { Application::Guard([this] { Button1Click(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    connect(MediaPlayer1, &TMediaPlayer::notified, this,
+            [this] { Application::Guard([this] { MediaPlayer1Notify(); }); });
+    connect(lbKata, &QListWidget::itemDoubleClicked, this, [this] {
+        if (Button1->isEnabled())
+            Application::Guard([this] { Button1Click(); });
+    });
+}
+
+void TForm1::FormCreate()
+{
+    randomGenerator().seed(static_cast<std::mt19937::result_type>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    OpenClips();
+    InitPlayback();
+    std::uniform_int_distribution<int> position(0, RSMaxNum - 1);
+    lbKata->setCurrentRow(position(randomGenerator()));
+}
+
+void TForm1::Button1Click()
+{
+    const bool fromKeyboard = Button1->hasFocus();
+    ShowCommand(*MediaPlayer1, *Button1, *Panel1, lbKata->currentRow());
+    m_focusMovedTo = fromKeyboard ? focusWidget() : nullptr;
+    returnFocusAfterShowing();
+}
+
+void TForm1::MediaPlayer1Notify()
+{
+    CompletionHandler(*Button1);
+    returnFocusAfterShowing();
+}
+
+// Disabling the focused show button moves the focus on; when the button returns, the focus comes
+// back to it, unless the user has put it somewhere else meanwhile.
+void TForm1::returnFocusAfterShowing()
+{
+    if (!m_focusMovedTo || !Button1->isEnabled())
+        return;
+    if (focusWidget() == m_focusMovedTo || focusWidget() == nullptr)
+        Button1->setFocus();
+    m_focusMovedTo = nullptr;
+}
+
+void TForm1::FormClose()
+{
+    ShutdownStep(*MediaPlayer1);
+    ReleaseClips();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // The program never refuses to close, and closes once.
+    if (!m_closed) {
+        m_closed = true;
+        Application::Guard([this] { FormClose(); });
+    }
+    event->accept();
+}

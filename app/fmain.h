@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class QCloseEvent;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class TMediaPlayer;
+
+// The main window: the katakana list, the show button, the video panel, the title line and the
+// close button. Its handlers delegate to the catalogue and to playback.
+class TForm1 final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm1)
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    TMediaPlayer *MediaPlayer1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QFrame *Panel1 = nullptr;
+    QListWidget *lbKata = nullptr;
+    QLabel *Label1 = nullptr;
+    QPushButton *BitBtn1 = nullptr;
+
+    void Button1Click();
+    void FormCreate();
+    void FormClose();
+    void MediaPlayer1Notify();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+
+    void returnFocusAfterShowing();
+
+    bool m_closed = false;
+    // Where the focus went when a showing started from the keyboard disabled the show button.
+    QWidget *m_focusMovedTo = nullptr;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "katakanatable.h"
+#include "resourcestream.h"
+
+#include <array>
+#include <memory>
+
+// The 71 clip streams, indexed by clip number 1 to RSMaxNum; entry 0 is unused.
+extern std::array<std::unique_ptr<TResourceStream>, RSMaxNum + 1> RSKata;
+
+// Opens streams 1 to RSMaxNum over the embedded clips. Copies nothing.
+void OpenClips();
+
+// Writes the whole of clip clipNumber to fileName (relative to the current directory).
+// Throws Exception naming the file's full path when it cannot be created.
+void WriteClip(int clipNumber, const QString &fileName);
+
+// Destroys streams 1 to RSMaxNum in that order.
+void ReleaseClips();

@@ -1,0 +1,101 @@
+#include "clipdecoder.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+
+namespace {
+
+struct FormatCloser
+{
+    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+};
+struct CodecFreer
+{
+    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+};
+struct FrameFreer
+{
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+struct PacketFreer
+{
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+
+QImage toImage(const AVFrame *frame, QSize size)
+{
+    SwsContext *sws = sws_getContext(
+        frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), size.width(),
+        size.height(), AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
+    if (!sws)
+        return {};
+    QImage image(size, QImage::Format_RGB32);
+    uint8_t *planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    sws_freeContext(sws);
+    return image;
+}
+
+} // namespace
+
+namespace ClipDecoder {
+
+QImage FrameAt(const QString &fileName, qint64 timeUs, QSize size)
+{
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, QFile::encodeName(fileName).constData(), nullptr, nullptr) < 0)
+        return {};
+    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0)
+        return {};
+    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return {};
+    const AVStream *stream = format->streams[index];
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+    if (!codec || !decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+        avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return {};
+
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> shown(av_frame_alloc());
+    bool haveShown = false;
+    bool draining = false;
+    while (true) {
+        if (!draining) {
+            if (av_read_frame(format.get(), packet.get()) < 0) {
+                draining = true;
+                avcodec_send_packet(decoder.get(), nullptr);
+            } else {
+                if (packet->stream_index == index)
+                    avcodec_send_packet(decoder.get(), packet.get());
+                av_packet_unref(packet.get());
+            }
+        }
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            const int64_t pts = frame->best_effort_timestamp;
+            const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+            const qint64 us = av_rescale_q(pts - start, stream->time_base, AVRational{1, 1000000});
+            if (us > timeUs + 1000)
+                return haveShown ? toImage(shown.get(), size) : QImage();
+            av_frame_unref(shown.get());
+            av_frame_move_ref(shown.get(), frame.get());
+            haveShown = true;
+        }
+        if (draining)
+            break;
+    }
+    return haveShown ? toImage(shown.get(), size) : QImage();
+}
+
+} // namespace ClipDecoder

@@ -1,0 +1,238 @@
+#include "catalogue.h"
+#include "exception.h"
+#include "support/faults.h"
+#include "support/testmain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray clipBytes(int n)
+{
+    const QByteArrayView bytes = RSKata[static_cast<std::size_t>(n)]->Memory();
+    return QByteArray(bytes.data(), bytes.size());
+}
+
+// Resident memory of this process in kB, one line of /proc/self/status. RssAnon is memory of
+// the process's own; RssFile counts pages of mapped files, such as the executable's image.
+qint64 residentKb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Whether address lies in a mapping of the executable file itself.
+bool insideExecutableImage(const void *address)
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const auto value = reinterpret_cast<quintptr>(address);
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || QString::fromLocal8Bit(fields[5]) != exe)
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        if (value >= range[0].toULongLong(nullptr, 16) && value < range[1].toULongLong(nullptr, 16))
+            return true;
+    }
+    return false;
+}
+
+const QByteArray kAsfHeaderGuid = QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
+
+} // namespace
+
+class CatalogueTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void listPositionMapsToItsRow_data();
+    void listPositionMapsToItsRow();
+    void namesAndListTextsAreDistinct();
+    void openingCopiesNothing();
+    void everyClipIsACompleteAsfFile();
+    void clipsAreLookedUpRegardlessOfCase();
+    void sameClipTwiceGivesIdenticalCopies();
+    void writeOverALongerFileLeavesExactlyTheClip();
+    void writeIgnoresWhereAReadLeftTheStream();
+    void failedWriteNamesTheFullPath();
+    void releaseDestroysEveryStream();
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+};
+
+void CatalogueTest::initTestCase()
+{
+    const qint64 anonBefore = residentKb("RssAnon");
+    const qint64 fileBefore = residentKb("RssFile");
+    OpenClips();
+    const qint64 growth = residentKb("RssAnon") - anonBefore;
+    qInfo("opening the catalogue: %lld kB of own memory, %lld kB of the image paged in", growth,
+          residentKb("RssFile") - fileBefore);
+    QVERIFY2(growth < 1024, qPrintable(QString::number(growth)));
+}
+
+void CatalogueTest::init()
+{
+    m_dir.emplace();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void CatalogueTest::cleanupTestCase()
+{
+    ReleaseClips();
+}
+
+void CatalogueTest::listPositionMapsToItsRow_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("clipNumber");
+    QTest::addColumn<QString>("katakana");
+    QTest::addColumn<QString>("clipName");
+    QTest::addRow("first") << 0 << 1 << u"ア"_qs << "Akata";
+    QTest::addRow("ka") << 5 << 6 << u"カ"_qs << "KAkata";
+    QTest::addRow("shi") << 11 << 12 << u"シ"_qs << "SIkata";
+    QTest::addRow("tsu") << 17 << 18 << u"ツ"_qs << "TUkata";
+    QTest::addRow("fu") << 27 << 28 << u"フ"_qs << "HUkata";
+    QTest::addRow("wo") << 44 << 45 << u"ヲ"_qs << "WOkata";
+    QTest::addRow("n") << 45 << 46 << u"ン"_qs << "Nkata";
+    QTest::addRow("first voiced") << 46 << 47 << u"ガ"_qs << "GAkata";
+    QTest::addRow("di") << 57 << 58 << u"ヂ"_qs << "DIkata";
+    QTest::addRow("first half-voiced") << 66 << 67 << u"パ"_qs << "PAkata";
+    QTest::addRow("last") << 70 << 71 << u"ポ"_qs << "POkata";
+}
+
+void CatalogueTest::listPositionMapsToItsRow()
+{
+    QFETCH(int, position);
+    QFETCH(int, clipNumber);
+    QFETCH(QString, katakana);
+    QFETCH(QString, clipName);
+    const KatakanaRow &row = KatakanaRowOf(position + 1);
+    QCOMPARE(row.clipNumber, clipNumber);
+    QCOMPARE(QString(QChar(row.katakana)), katakana);
+    QCOMPARE(QString::fromLatin1(row.clipName), clipName);
+    QCOMPARE(ListText(clipNumber), u"\u3000\u3000"_qs + katakana);
+}
+
+void CatalogueTest::namesAndListTextsAreDistinct()
+{
+    QSet<QString> names;
+    QSet<QString> texts;
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        names.insert(ResourceName(n));
+        texts.insert(ListText(n));
+        QVERIFY(QString::fromLatin1(KatakanaRowOf(n).clipName).endsWith(u"kata"));
+    }
+    QCOMPARE(names.size(), RSMaxNum);
+    QCOMPARE(texts.size(), RSMaxNum);
+}
+
+void CatalogueTest::openingCopiesNothing()
+{
+    for (int n = 1; n <= RSMaxNum; ++n)
+        QVERIFY2(insideExecutableImage(RSKata[static_cast<std::size_t>(n)]->Memory().data()),
+                 KatakanaRowOf(n).clipName);
+}
+
+void CatalogueTest::everyClipIsACompleteAsfFile()
+{
+    qint64 total = 0;
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        const QByteArray bytes = clipBytes(n);
+        QVERIFY2(bytes.startsWith(kAsfHeaderGuid), KatakanaRowOf(n).clipName);
+        total += bytes.size();
+    }
+    qInfo("the 71 clips hold %lld bytes", total);
+}
+
+void CatalogueTest::clipsAreLookedUpRegardlessOfCase()
+{
+    TResourceStream asWritten(QStringLiteral(":/clips"), QStringLiteral("KAkata"));
+    TResourceStream lower(QStringLiteral(":/clips"), QStringLiteral("kakata"));
+    QCOMPARE(asWritten.Memory().data(), RSKata[6]->Memory().data());
+    QCOMPARE(lower.Memory().data(), RSKata[6]->Memory().data());
+}
+
+void CatalogueTest::sameClipTwiceGivesIdenticalCopies()
+{
+    WriteClip(6, QStringLiteral("temp1.wmv"));
+    WriteClip(6, QStringLiteral("temp2.wmv"));
+    QCOMPARE(readAll(QStringLiteral("temp1.wmv")), clipBytes(6));
+    QCOMPARE(readAll(QStringLiteral("temp2.wmv")), clipBytes(6));
+}
+
+void CatalogueTest::writeOverALongerFileLeavesExactlyTheClip()
+{
+    QFile longer(QStringLiteral("temp2.wmv"));
+    QVERIFY(longer.open(QIODevice::WriteOnly));
+    longer.write(QByteArray(500000, 'x'));
+    longer.close();
+    WriteClip(20, QStringLiteral("temp2.wmv"));
+    QCOMPARE(readAll(QStringLiteral("temp2.wmv")), clipBytes(20));
+}
+
+void CatalogueTest::writeIgnoresWhereAReadLeftTheStream()
+{
+    TResourceStream &stream = *RSKata[47];
+    char buffer[100];
+    stream.Seek(1000);
+    stream.Read(buffer, sizeof buffer);
+    WriteClip(47, QStringLiteral("temp1.wmv"));
+    QCOMPARE(readAll(QStringLiteral("temp1.wmv")), clipBytes(47));
+    stream.Seek(stream.Size());
+    WriteClip(47, QStringLiteral("temp1.wmv"));
+    QCOMPARE(readAll(QStringLiteral("temp1.wmv")), clipBytes(47));
+}
+
+void CatalogueTest::failedWriteNamesTheFullPath()
+{
+    Faults::UnwritableDirectory unwritable(m_dir->path());
+    QVERIFY2(unwritable.error().isEmpty(), qPrintable(unwritable.error()));
+    QString message;
+    try {
+        WriteClip(1, QStringLiteral("temp2.wmv"));
+    } catch (const Exception &e) {
+        message = e.message();
+    }
+    const QString expected = QStringLiteral("ファイル \"%1\" を作成できません。")
+                                 .arg(m_dir->filePath(QStringLiteral("temp2.wmv")));
+    QVERIFY2(message.startsWith(expected) && message.size() > expected.size(), qPrintable(message));
+}
+
+void CatalogueTest::releaseDestroysEveryStream()
+{
+    ReleaseClips();
+    for (int n = 1; n <= RSMaxNum; ++n)
+        QVERIFY(!RSKata[static_cast<std::size_t>(n)]);
+    OpenClips();
+    QVERIFY(RSKata[71]);
+}
+
+SUMIRO_TEST_MAIN(CatalogueTest, QCoreApplication)
+#include "tst_catalogue.moc"
