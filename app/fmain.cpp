@@ -11,6 +11,8 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QScreen>
+#include <QShortcut>
 
 #include <chrono>
 #include <random>
@@ -25,7 +27,19 @@ std::mt19937 &randomGenerator()
 
 QString titleLine()
 {
-    return QStringLiteral("Sumiro Katakana Stroke Order  Ver.0.01  (C) 2026 The Sumiro authors");
+    return QStringLiteral("Katakana Stroke Order  Ver.0.01  (C) 2026 The Sumiro authors");
+}
+
+// Centred on the rectangle spanning all monitors, never left of or above its top-left corner.
+QPoint desktopCentre(const QWidget &window)
+{
+    const QScreen *screen = window.screen();
+    if (!screen)
+        return {};
+    const QRect desktop = screen->virtualGeometry();
+    const QSize size = window.frameGeometry().size();
+    return {qMax(desktop.left(), desktop.left() + (desktop.width() - size.width()) / 2),
+            qMax(desktop.top(), desktop.top() + (desktop.height() - size.height()) / 2)};
 }
 
 } // namespace
@@ -88,6 +102,8 @@ void TForm1::createControls()
     lbKata->setAccessibleName(QStringLiteral("カタカナ"));
     Label1->setAccessibleName(Label1->text());
 
+    move(desktopCentre(*this));
+
     setTabOrder(Button1, lbKata);
     setTabOrder(lbKata, BitBtn1);
     Button1->setFocus();
@@ -98,6 +114,9 @@ void TForm1::connectHandlers()
     connect(Button1, &QPushButton::clicked, this,
             [this] { Application::Guard([this] { Button1Click(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    // Window managers close on Alt+F4 themselves; without one the window still does.
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this), &QShortcut::activated, this,
+            &QWidget::close);
     connect(MediaPlayer1, &TMediaPlayer::notified, this,
             [this] { Application::Guard([this] { MediaPlayer1Notify(); }); });
     connect(lbKata, &QListWidget::itemDoubleClicked, this, [this] {
