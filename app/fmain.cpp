@@ -85,7 +85,7 @@ void TForm1::createControls()
     lbKata->setObjectName(QStringLiteral("lbKata"));
     lbKata->setGeometry(8, 402, 620, 147);
     for (int n = 1; n <= RSMaxNum; ++n)
-        lbKata->addItem(ListText(n));
+        (new QListWidgetItem(ListText(n), lbKata))->setSizeHint(lbKata->gridSize());
 
     Label1 = new QLabel(titleLine(), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -1,0 +1,311 @@
+#include "application.h"
+#include "fmain.h"
+#include "mediaplayer.h"
+#include "support/testmain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kPlayTimeoutMs = 15000;
+
+// Run in a child process at a scale factor of 2: where the picture goes in the panel.
+int reportScaledPicture()
+{
+    TForm1 form;
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    form.Button1->click();
+    const QWidget *surface = form.Panel1->findChild<QWidget *>(QStringLiteral("VideoSurface"));
+    if (!surface ||
+        !QTest::qWaitFor([&] { return form.MediaPlayer1->PaintedFrameTime() > 0; }, kPlayTimeoutMs))
+        return 2;
+    const QRect r = surface->geometry();
+    std::printf("%g %d %d %d %d %d %d\n", form.devicePixelRatioF(), form.Panel1->width(),
+                form.Panel1->height(), r.x(), r.y(), r.width(), r.height());
+    form.close();
+    return 0;
+}
+
+} // namespace
+
+class AppearanceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void windowSettings();
+    void controlGeometry_data();
+    void controlGeometry();
+    void controlSettings();
+    void listFillsElevenColumnsOfSeven_data();
+    void listFillsElevenColumnsOfSeven();
+    void arrowKeysMoveThroughTheGrid_data();
+    void arrowKeysMoveThroughTheGrid();
+    void tabVisitsTheButtonsAndTheList();
+    void escapeDoesNothing();
+    void enterPressesOnlyTheFocusedButton_data();
+    void enterPressesOnlyTheFocusedButton();
+    void focusReturnsToTheShowButtonAfterAKeyboardShowing();
+    void everyControlHasAnAccessibleName();
+    void pictureFillsThePanelAtEveryScale();
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+    std::unique_ptr<TForm1> m_form;
+    QStringList m_errors;
+};
+
+void AppearanceTest::init()
+{
+    m_dir.emplace();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_errors.clear();
+    Application::SetErrorPresenter(
+        [this](const QString &caption, const QString &text) { m_errors << caption << text; });
+    m_form = std::make_unique<TForm1>();
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void AppearanceTest::cleanup()
+{
+    if (m_form && m_form->Button1 && !m_form->Button1->isEnabled())
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->Button1->isEnabled(), kPlayTimeoutMs);
+    m_form.reset();
+    Application::SetErrorPresenter({});
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u" | ")));
+}
+
+void AppearanceTest::windowSettings()
+{
+    QCOMPARE(m_form->windowTitle(), u"スミロ（カタカナ）"_qs);
+    QCOMPARE(m_form->size(), QSize(643, 567));
+    QCOMPARE(m_form->minimumSize(), QSize(643, 567));
+    QCOMPARE(m_form->maximumSize(), QSize(643, 567));
+    const Qt::WindowFlags flags = m_form->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(m_form->windowType(), Qt::Dialog);
+    QCOMPARE(m_form->backgroundRole(), QPalette::Button);
+    QCOMPARE(m_form->font().family(), u"Tahoma"_qs);
+    QCOMPARE(m_form->font().pixelSize(), 11);
+    const QRect desktop = m_form->screen()->virtualGeometry();
+    QVERIFY(m_form->frameGeometry().left() >= desktop.left());
+    QVERIFY(m_form->frameGeometry().top() >= desktop.top());
+    QVERIFY(qAbs(m_form->frameGeometry().center().x() - desktop.center().x()) <= 2);
+}
+
+void AppearanceTest::controlGeometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addRow("Button1") << "Button1" << QRect(8, 52, 84, 45);
+    QTest::addRow("Panel1") << "Panel1" << QRect(98, 36, 512, 360);
+    QTest::addRow("lbKata") << "lbKata" << QRect(8, 402, 620, 147);
+    QTest::addRow("BitBtn1") << "BitBtn1" << QRect(550, 5, 75, 25);
+}
+
+void AppearanceTest::controlGeometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    const auto *control = m_form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    QVERIFY(control->isVisible());
+    QCOMPARE(control->font().family(), name == u"lbKata" ? u"Tahoma"_qs : m_form->font().family());
+}
+
+void AppearanceTest::controlSettings()
+{
+    QCOMPARE(m_form->Button1->text(), u"筆順を見る"_qs);
+    QCOMPARE(m_form->BitBtn1->text(), u"閉じる(&C)"_qs);
+    QVERIFY(!m_form->BitBtn1->icon().isNull());
+    QVERIFY(!m_form->BitBtn1->icon().pixmap(16, QIcon::Disabled).isNull());
+    QCOMPARE(m_form->Panel1->frameShadow(), QFrame::Raised);
+    QCOMPARE(m_form->Panel1->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(m_form->lbKata->font().pixelSize(), 16);
+    QCOMPARE(m_form->lbKata->palette().color(QPalette::Base), QColor(166, 202, 240));
+    QCOMPARE(m_form->lbKata->selectionMode(), QAbstractItemView::SingleSelection);
+    // The title line: one line at its place, clear of the close button.
+    QCOMPARE(m_form->Label1->pos(), QPoint(189, 8));
+    QVERIFY(m_form->Label1->text().contains(u"Ver.0.01"));
+    QVERIFY(m_form->Label1->text().contains(u"2026"));
+    QVERIFY(m_form->Label1->height() < 2 * m_form->Label1->fontMetrics().height());
+    QVERIFY(m_form->Label1->geometry().right() < m_form->BitBtn1->x());
+    // Never visible: the player is no widget at all.
+    QVERIFY(!qobject_cast<QWidget *>(m_form->MediaPlayer1));
+}
+
+void AppearanceTest::listFillsElevenColumnsOfSeven_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addRow("ア") << 0 << 0 << 0;
+    QTest::addRow("キ") << 6 << 0 << 6;
+    QTest::addRow("ク") << 7 << 1 << 0;
+    QTest::addRow("セ") << 13 << 1 << 6;
+    QTest::addRow("ペ") << 69 << 9 << 6;
+    QTest::addRow("ポ") << 70 << 10 << 0;
+}
+
+void AppearanceTest::listFillsElevenColumnsOfSeven()
+{
+    QFETCH(int, item);
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QListWidget *list = m_form->lbKata;
+    QCOMPARE(list->viewport()->size(), QSize(616, 143));
+    const QRect rect = list->visualItemRect(list->item(item));
+    QCOMPARE(rect.topLeft(), QPoint(56 * column, 19 * row));
+    QCOMPARE(rect.size(), QSize(56, 19));
+    QVERIFY(list->viewport()->rect().contains(rect));
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QVERIFY(!list->verticalScrollBar()->isVisible());
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+}
+
+void AppearanceTest::arrowKeysMoveThroughTheGrid_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::addRow("down") << 0 << int(Qt::Key_Down) << 1;
+    QTest::addRow("up") << 1 << int(Qt::Key_Up) << 0;
+    QTest::addRow("right") << 2 << int(Qt::Key_Right) << 9;
+    QTest::addRow("left") << 9 << int(Qt::Key_Left) << 2;
+    QTest::addRow("right into the last column") << 63 << int(Qt::Key_Right) << 70;
+    QTest::addRow("left at the first column") << 3 << int(Qt::Key_Left) << 3;
+    QTest::addRow("home") << 40 << int(Qt::Key_Home) << 0;
+    QTest::addRow("end") << 40 << int(Qt::Key_End) << 70;
+}
+
+void AppearanceTest::arrowKeysMoveThroughTheGrid()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    QListWidget *list = m_form->lbKata;
+    list->setFocus();
+    list->setCurrentRow(from);
+    QTest::keyClick(list, Qt::Key(key));
+    QCOMPARE(list->currentRow(), to);
+    QCOMPARE(list->selectedItems().size(), 1);
+    QCOMPARE(list->selectedItems().first(), list->item(to));
+}
+
+void AppearanceTest::tabVisitsTheButtonsAndTheList()
+{
+    QCOMPARE(QApplication::focusWidget(), m_form->Button1);
+    const QList<QWidget *> order = {m_form->lbKata, m_form->BitBtn1, m_form->Button1,
+                                    m_form->lbKata};
+    for (QWidget *next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), m_form->Button1);
+}
+
+void AppearanceTest::escapeDoesNothing()
+{
+    for (QWidget *focus :
+         {static_cast<QWidget *>(m_form->Button1), static_cast<QWidget *>(m_form->lbKata)}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY(m_form->isVisible());
+        QVERIFY(m_form->Button1->isEnabled());
+    }
+}
+
+void AppearanceTest::enterPressesOnlyTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addRow("show button, Return") << "Button1" << int(Qt::Key_Return);
+    QTest::addRow("show button, keypad Enter") << "Button1" << int(Qt::Key_Enter);
+    QTest::addRow("list") << "lbKata" << int(Qt::Key_Return);
+    QTest::addRow("close button") << "BitBtn1" << int(Qt::Key_Return);
+}
+
+void AppearanceTest::enterPressesOnlyTheFocusedButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    auto *widget = m_form->findChild<QWidget *>(focus);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key(key));
+    QCOMPARE(QFile::exists(QStringLiteral("temp2.wmv")), focus == u"Button1");
+    QCOMPARE(m_form->isVisible(), focus != u"BitBtn1");
+}
+
+void AppearanceTest::focusReturnsToTheShowButtonAfterAKeyboardShowing()
+{
+    QTest::keyClick(m_form->Button1, Qt::Key_Return);
+    QVERIFY(!m_form->Button1->isEnabled());
+    QVERIFY(QApplication::focusWidget() != m_form->Button1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->Button1->isEnabled(), kPlayTimeoutMs);
+    QCOMPARE(QApplication::focusWidget(), m_form->Button1);
+
+    // Enter replays; had the user moved on meanwhile, the focus would stay where they put it.
+    QTest::keyClick(m_form->Button1, Qt::Key_Return);
+    QVERIFY(QFile::exists(QStringLiteral("temp1.wmv")));
+    m_form->BitBtn1->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->Button1->isEnabled(), kPlayTimeoutMs);
+    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn1);
+}
+
+void AppearanceTest::everyControlHasAnAccessibleName()
+{
+    for (QWidget *control :
+         {static_cast<QWidget *>(m_form->Button1), static_cast<QWidget *>(m_form->Panel1),
+          static_cast<QWidget *>(m_form->lbKata), static_cast<QWidget *>(m_form->Label1),
+          static_cast<QWidget *>(m_form->BitBtn1)})
+        QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+    QCOMPARE(m_form->BitBtn1->accessibleName(), u"閉じる"_qs);
+}
+
+void AppearanceTest::pictureFillsThePanelAtEveryScale()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(m_dir->path());
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--report-scaled")});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    // Twice the device pixels, the same logical rectangle: the picture fills the panel's height.
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+             u"2 512 360 0 0 520 360"_qs);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--report-scaled") == 0)
+        return reportScaledPicture();
+    AppearanceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_appearance.moc"
