@@ -1,0 +1,202 @@
+#include "clipencoder.h"
+
+#include "cliperror.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+QString avError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromLocal8Bit(text);
+}
+
+} // namespace
+
+struct ClipEncoder::State
+{
+    QString fileName;
+    QString partName;
+    AVFormatContext *format = nullptr;
+    AVCodecContext *codec = nullptr;
+    AVStream *stream = nullptr;
+    SwsContext *scaler = nullptr;
+    AVFrame *frame = nullptr;
+    AVPacket *packet = nullptr;
+    QSize size;
+    QImage lastImage;
+    int64_t nextPts = 0;
+    bool finished = false;
+
+    ~State()
+    {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        sws_freeContext(scaler);
+        avcodec_free_context(&codec);
+        if (format) {
+            avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+        if (!finished)
+            QFile::remove(partName);
+    }
+
+    void check(int result, const char *what) const
+    {
+        if (result < 0)
+            throw ClipError(QStringLiteral("%1: %2 failed: %3")
+                                .arg(fileName, QLatin1StringView(what), avError(result)));
+    }
+
+    [[noreturn]] void fail(const char *what) const
+    {
+        throw ClipError(QStringLiteral("%1: %2").arg(fileName, QLatin1StringView(what)));
+    }
+
+    // Moves every packet the encoder has ready into the file.
+    void drain()
+    {
+        while (true) {
+            const int result = avcodec_receive_packet(codec, packet);
+            if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+                return;
+            check(result, "encoding a frame");
+            if (packet->duration == 0)
+                packet->duration = 1;
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            check(av_interleaved_write_frame(format, packet), "writing a packet");
+        }
+    }
+};
+
+ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps)
+    : ClipEncoder(fileName, size, fps, Settings())
+{
+}
+
+ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps, Settings settings)
+    : m_state(std::make_unique<State>())
+{
+    State &s = *m_state;
+    s.fileName = fileName;
+    s.partName = fileName + QStringLiteral(".part");
+    s.size = size;
+    const QByteArray partPath = QFile::encodeName(s.partName);
+
+    s.check(avformat_alloc_output_context2(&s.format, nullptr, "asf", partPath.constData()),
+            "setting up the ASF muxer");
+    s.format->flags |= AVFMT_FLAG_BITEXACT;
+
+    const AVCodec *encoder = avcodec_find_encoder(AV_CODEC_ID_WMV1);
+    if (!encoder)
+        s.fail("this FFmpeg has no WMV1 encoder");
+    s.codec = avcodec_alloc_context3(encoder);
+    if (!s.codec)
+        s.fail("out of memory");
+    s.codec->width = size.width();
+    s.codec->height = size.height();
+    s.codec->sample_aspect_ratio = {1, 1};
+    s.codec->time_base = {1, fps};
+    s.codec->framerate = {fps, 1};
+    s.codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    s.codec->gop_size = settings.gopSize;
+    s.codec->max_b_frames = 0;
+    // A fixed quantiser: every clip gets the same picture quality, whatever its motion.
+    s.codec->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_BITEXACT;
+    s.codec->global_quality = settings.qscale * FF_QP2LAMBDA;
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
+        s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Rate-distortion macroblock decisions: about 5 % smaller at the same quantiser, which pays
+    // for quantiser 3 where plain decisions would need 4. (Trellis quantisation would save
+    // another 1 % for a fifth more encoding time.)
+    AVDictionary *codecOptions = nullptr;
+    av_dict_set(&codecOptions, "mbd", "rd", 0);
+    const int opened = avcodec_open2(s.codec, encoder, &codecOptions);
+    const bool codecUnused = av_dict_count(codecOptions) > 0;
+    av_dict_free(&codecOptions);
+    s.check(opened, "opening the WMV1 encoder");
+    if (codecUnused)
+        s.fail("the WMV1 encoder ignored an option");
+
+    s.stream = avformat_new_stream(s.format, nullptr);
+    if (!s.stream)
+        s.fail("out of memory");
+    s.check(avcodec_parameters_from_context(s.stream->codecpar, s.codec),
+            "describing the video stream");
+    s.stream->time_base = s.codec->time_base;
+    s.stream->avg_frame_rate = s.codec->framerate;
+
+    s.scaler =
+        sws_getContext(size.width(), size.height(), AV_PIX_FMT_RGB32, size.width(), size.height(),
+                       AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr,
+                       nullptr, nullptr);
+    if (!s.scaler)
+        s.fail("cannot convert RGB to YUV 4:2:0");
+    s.frame = av_frame_alloc();
+    s.packet = av_packet_alloc();
+    if (!s.frame || !s.packet)
+        s.fail("out of memory");
+    s.frame->format = AV_PIX_FMT_YUV420P;
+    s.frame->width = size.width();
+    s.frame->height = size.height();
+    s.check(av_frame_get_buffer(s.frame, 0), "allocating a frame");
+
+    s.check(avio_open(&s.format->pb, partPath.constData(), AVIO_FLAG_WRITE), "creating the file");
+    AVDictionary *options = nullptr;
+    av_dict_set_int(&options, "packet_size", kPacketSize, 0);
+    const int result = avformat_write_header(s.format, &options);
+    const bool unused = av_dict_count(options) > 0;
+    av_dict_free(&options);
+    s.check(result, "writing the ASF header");
+    if (unused)
+        s.fail("the ASF muxer ignored the packet size");
+}
+
+ClipEncoder::~ClipEncoder() = default;
+
+void ClipEncoder::addFrame(const QImage &image)
+{
+    State &s = *m_state;
+    if (image.size() != s.size)
+        s.fail("a frame of the wrong size");
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    // Keeps the frame's content, copying it if the encoder still holds it.
+    s.check(av_frame_make_writable(s.frame), "reusing a frame");
+    // Most frames repeat the one before (lead-in, pauses, the end): skip converting those.
+    if (rgb != s.lastImage) {
+        const uint8_t *source[] = {rgb.constBits()};
+        const int stride[] = {int(rgb.bytesPerLine())};
+        sws_scale(s.scaler, source, stride, 0, rgb.height(), s.frame->data, s.frame->linesize);
+        s.lastImage = rgb;
+    }
+    s.frame->pts = s.nextPts++;
+    s.frame->quality = s.codec->global_quality;
+    s.check(avcodec_send_frame(s.codec, s.frame), "encoding a frame");
+    s.drain();
+}
+
+void ClipEncoder::finish()
+{
+    State &s = *m_state;
+    s.check(avcodec_send_frame(s.codec, nullptr), "flushing the encoder");
+    s.drain();
+    s.check(av_write_trailer(s.format), "writing the index");
+    s.check(avio_closep(&s.format->pb), "closing the file");
+    if (QFile::exists(s.fileName) && !QFile::remove(s.fileName))
+        s.fail("cannot replace the file");
+    if (!QFile::rename(s.partName, s.fileName))
+        s.fail("cannot put the file in place");
+    s.finished = true;
+}

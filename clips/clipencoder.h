@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+// Writes frames as a Windows Media Video 7 (WMV1) stream in an ASF file with fixed 8000-byte
+// packets and a one-second index, byte for byte the same for the same frames.
+class ClipEncoder
+{
+public:
+    struct Settings
+    {
+        // A fixed quantiser, 2 (best) .. 31. At 3 thin grey lines stay crisp and the 71 clips
+        // take about 8.9 MB.
+        int qscale = 3;
+        // Frames from one key frame to the next. A key frame of the near-white picture costs
+        // about 30 KB, as much as 35 frames of strokes: one per clip.
+        int gopSize = 150;
+    };
+
+    static constexpr int kPacketSize = 8000;
+
+    // Throws ClipError; nothing is left at fileName if encoding fails.
+    ClipEncoder(const QString &fileName, QSize size, int fps, Settings settings);
+    ClipEncoder(const QString &fileName, QSize size, int fps);
+    ~ClipEncoder();
+    ClipEncoder(const ClipEncoder &) = delete;
+    ClipEncoder &operator=(const ClipEncoder &) = delete;
+
+    void addFrame(const QImage &image);
+    // Flushes the encoder, writes the index and puts the file in place.
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};

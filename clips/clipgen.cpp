@@ -1,0 +1,66 @@
+// Renders one katakana's stroke-order clip, or a sheet of its frames for review.
+#include "clipencoder.h"
+#include "cliperror.h"
+#include "clipscene.h"
+#include "framesheet.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace {
+
+int run(const QCommandLineParser &args)
+{
+    if (!args.isSet(QStringLiteral("svg-dir")) || !args.isSet(QStringLiteral("clip")) ||
+        args.isSet(QStringLiteral("out")) == args.isSet(QStringLiteral("sheet")))
+        throw ClipError(QStringLiteral("give --svg-dir, --clip and one of --out or --sheet"));
+    bool ok = false;
+    const int clip = args.value(QStringLiteral("clip")).toInt(&ok);
+    if (!ok)
+        throw ClipError(QStringLiteral("--clip takes a number"));
+    const ClipScene scene = ClipScene::forClip(clip, args.value(QStringLiteral("svg-dir")));
+
+    if (args.isSet(QStringLiteral("sheet"))) {
+        const QString file = args.value(QStringLiteral("sheet"));
+        if (!FrameSheet::render(scene).save(file, "PNG"))
+            throw ClipError(QStringLiteral("cannot write %1").arg(file));
+        return 0;
+    }
+    ClipEncoder encoder(args.value(QStringLiteral("out")), ClipScene::kFrameSize, Timeline::kFps);
+    for (int f = 0; f < Timeline::kFrameCount; ++f)
+        encoder.addFrame(scene.frame(f));
+    encoder.finish();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A build tool: it never needs a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser args;
+    args.setApplicationDescription(
+        QStringLiteral("Writes the stroke-order clip of one katakana (WMV1 in ASF), or a PNG "
+                       "sheet of its frames."));
+    args.addHelpOption();
+    args.addOptions({
+        {QStringLiteral("svg-dir"), QStringLiteral("Folder of the KanjiVG SVG files."),
+         QStringLiteral("dir")},
+        {QStringLiteral("clip"), QStringLiteral("Clip number, 1 to 71."), QStringLiteral("n")},
+        {QStringLiteral("out"), QStringLiteral("The clip file to write."), QStringLiteral("file")},
+        {QStringLiteral("sheet"), QStringLiteral("A PNG frame sheet to write instead."),
+         QStringLiteral("file")},
+    });
+    args.process(app);
+    try {
+        return run(args);
+    } catch (const ClipError &error) {
+        std::fprintf(stderr, "clipgen: %s\n", error.what());
+        return 1;
+    }
+}

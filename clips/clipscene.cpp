@@ -1,0 +1,166 @@
+#include "clipscene.h"
+
+#include "cliperror.h"
+#include "katakanatable.h"
+#include "strokefile.h"
+
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTransform>
+
+namespace {
+
+const QColor kPaper(255, 255, 255);
+const QColor kBorder(128, 128, 128);
+const QColor kCross(200, 200, 200);
+const QColor kShadow(226, 226, 226);
+const QColor kActive(0xD0, 0x31, 0x2D);
+const QColor kDone(0x1E, 0x1E, 0x1E);
+const QColor kReading(64, 64, 64);
+const QColor kCount(128, 128, 128);
+
+QFont cjkFont(double pixelSize, QFont::Weight weight)
+{
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPixelSize(qRound(pixelSize));
+    font.setWeight(weight);
+    // Text must come out the same on every build machine.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    if (QFontInfo(font).family() != font.family())
+        throw ClipError(
+            QStringLiteral("the font \"%1\" is not installed (fonts-noto-cjk)").arg(font.family()));
+    return font;
+}
+
+QList<StrokeTrace> toFrame(const QList<Stroke> &strokes)
+{
+    const double scale = ClipScene::kBox.width() / ClipScene::kStrokeBox;
+    const QTransform transform =
+        QTransform::fromTranslate(ClipScene::kBox.left(), ClipScene::kBox.top())
+            .scale(scale, scale);
+    QList<StrokeTrace> traces;
+    for (const Stroke &stroke : strokes)
+        traces.append(StrokeTrace(transform.map(stroke.path)));
+    return traces;
+}
+
+QList<double> lengths(const QList<StrokeTrace> &strokes)
+{
+    QList<double> out;
+    for (const StrokeTrace &stroke : strokes)
+        out.append(stroke.length());
+    return out;
+}
+
+QPen strokePen(const QColor &color)
+{
+    return QPen(color, ClipScene::kPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+} // namespace
+
+ClipScene::ClipScene(const QList<Stroke> &strokes, const QString &reading)
+    : m_strokes(toFrame(strokes)), m_timeline(lengths(m_strokes)), m_reading(reading),
+      m_readingFont(cjkFont(88, QFont::Normal)), m_countFont(cjkFont(44, QFont::Normal)),
+      m_numberFont(cjkFont(52, QFont::Bold))
+{
+    // Long readings shrink to fit the margin.
+    const QFontMetricsF readingMetrics(m_readingFont);
+    const double readingWidth = readingMetrics.horizontalAdvance(m_reading);
+    if (readingWidth > kMargin.width())
+        m_readingFont.setPixelSize(int(m_readingFont.pixelSize() * kMargin.width() / readingWidth));
+
+    const NumberPlacer placer(kFrameSize, kPenWidth,
+                              QRectF(4, 4, kShownWidth - 8, kFrameSize.height() - 8), {kMargin});
+    m_numbers = placer.place(m_strokes, m_numberFont);
+    paintBackground();
+}
+
+QString ClipScene::svgFileName(int clipNumber, const QString &svgDir)
+{
+    const int codePoint = KatakanaRowOf(clipNumber).katakana;
+    return QDir(svgDir).filePath(QStringLiteral("%1.svg").arg(codePoint, 5, 16, QLatin1Char('0')));
+}
+
+ClipScene ClipScene::forClip(int clipNumber, const QString &svgDir)
+{
+    if (clipNumber < 1 || clipNumber > RSMaxNum)
+        throw ClipError(
+            QStringLiteral("there is no clip %1 (1..%2)").arg(clipNumber).arg(RSMaxNum));
+    return ClipScene(StrokeFile::read(svgFileName(clipNumber, svgDir)),
+                     QString::fromLatin1(KatakanaRowOf(clipNumber).reading));
+}
+
+void ClipScene::paintBackground()
+{
+    m_background = QImage(kFrameSize, QImage::Format_RGB32);
+    m_background.fill(kPaper);
+    QPainter painter(&m_background);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // Two-pixel lines on even coordinates fill whole pixels and whole chroma blocks: crisp.
+    QPen cross(kCross, 2, Qt::CustomDashLine, Qt::FlatCap);
+    cross.setDashPattern({6, 4});
+    painter.setPen(cross);
+    const QPointF centre = kBox.center();
+    painter.drawLine(QPointF(centre.x(), kBox.top()), QPointF(centre.x(), kBox.bottom()));
+    painter.drawLine(QPointF(kBox.left(), centre.y()), QPointF(kBox.right(), centre.y()));
+    painter.setPen(QPen(kBorder, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(kBox);
+
+    painter.setPen(strokePen(kShadow));
+    for (const StrokeTrace &stroke : m_strokes)
+        painter.drawPath(stroke.path());
+
+    const QFontMetricsF readingMetrics(m_readingFont);
+    const double readingBaseline = kMargin.top() + 96;
+    painter.setFont(m_readingFont);
+    painter.setPen(kReading);
+    painter.drawText(QPointF(kMargin.center().x() - readingMetrics.horizontalAdvance(m_reading) / 2,
+                             readingBaseline),
+                     m_reading);
+
+    const QString count = QString::number(m_strokes.size()) + QChar(u'画');
+    const QFontMetricsF countMetrics(m_countFont);
+    painter.setFont(m_countFont);
+    painter.setPen(kCount);
+    painter.drawText(QPointF(kMargin.center().x() - countMetrics.horizontalAdvance(count) / 2,
+                             readingBaseline + 72),
+                     count);
+}
+
+void ClipScene::paintNumber(QPainter &painter, qsizetype stroke) const
+{
+    const NumberPlacer::Placement &number = m_numbers[stroke];
+    painter.setFont(m_numberFont);
+    painter.setPen(kActive);
+    painter.drawText(number.baseline, number.text);
+}
+
+QImage ClipScene::frame(int frame) const
+{
+    QImage image = m_background.copy();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (qsizetype i = 0; i < m_strokes.size() && m_timeline.started(i, frame); ++i) {
+        const StrokeTrace &stroke = m_strokes[i];
+        if (m_timeline.finished(i, frame)) {
+            painter.setPen(strokePen(kDone));
+            painter.drawPath(stroke.path());
+            continue;
+        }
+        // The pen's round tip marks where the stroke begins, even before it moves.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kActive);
+        painter.drawEllipse(stroke.start(), kPenWidth / 2, kPenWidth / 2);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(strokePen(kActive));
+        painter.drawPath(stroke.leading(m_timeline.progress(i, frame) * stroke.length()));
+    }
+    for (qsizetype i = 0; i < m_strokes.size() && m_timeline.started(i, frame); ++i)
+        paintNumber(painter, i);
+    return image;
+}

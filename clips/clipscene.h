@@ -1,0 +1,56 @@
+#pragma once
+
+#include "numberplacer.h"
+#include "stroke.h"
+#include "stroketrace.h"
+#include "timeline.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+class QPainter;
+
+// The picture of one clip: a practice-paper box with the character's shadow, its strokes drawn in
+// order with their numbers, and the reading with the stroke count beside the box.
+class ClipScene
+{
+public:
+    static constexpr QSize kFrameSize{1040, 720};
+    // The program shows only the columns left of this one.
+    static constexpr int kShownWidth = 1024;
+    static constexpr QRectF kBox{192, 40, 640, 640};
+    static constexpr double kStrokeBox = 109; // KanjiVG's coordinates
+    static constexpr double kPenWidth = 24;
+    static constexpr QRectF kMargin{848, 40, 168, 640};
+    static constexpr double kNumberHeight = 36; // least height of a number's digits, in pixels
+
+    // Needs a QGuiApplication (for fonts); throws ClipError if the font is missing.
+    ClipScene(const QList<Stroke> &strokes, const QString &reading);
+
+    // Clip n (1..71) from the KanjiVG folder; throws ClipError.
+    static ClipScene forClip(int clipNumber, const QString &svgDir);
+    static QString svgFileName(int clipNumber, const QString &svgDir);
+
+    const Timeline &timeline() const { return m_timeline; }
+    const QList<StrokeTrace> &strokes() const { return m_strokes; }
+    const QList<NumberPlacer::Placement> &numbers() const { return m_numbers; }
+
+    QImage frame(int frame) const;
+    void paintNumber(QPainter &painter, qsizetype stroke) const;
+
+private:
+    void paintBackground();
+
+    QList<StrokeTrace> m_strokes;
+    Timeline m_timeline;
+    QString m_reading;
+    QFont m_readingFont;
+    QFont m_countFont;
+    QFont m_numberFont;
+    QList<NumberPlacer::Placement> m_numbers;
+    QImage m_background;
+};

@@ -1,0 +1,115 @@
+#include "numberplacer.h"
+
+#include "cliperror.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Free space kept between a number and any stroke, in pixels.
+constexpr double kClearance = 8;
+// Cost of a pixel of another number under a candidate, against a pixel of another stroke.
+constexpr double kNumberWeight = 40;
+// Cost of each pixel of distance from the stroke's start, so near spots win between equals.
+constexpr double kDistanceWeight = 4;
+constexpr int kAngles = 24;
+constexpr double kNear = 60;
+constexpr double kFarthest = 240;
+
+// A stroke widened by the clearance, as a mask of the frame.
+QImage strokeMask(QSize size, const StrokeTrace &stroke, double penWidth)
+{
+    QImage mask(size, QImage::Format_Grayscale8);
+    mask.fill(0);
+    QPainter painter(&mask);
+    painter.setPen(
+        QPen(Qt::white, penWidth + 2 * kClearance, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(stroke.path());
+    return mask;
+}
+
+// Inked pixels of the mask inside the rectangle (which lies inside the mask).
+int inkIn(const QImage &mask, const QRect &rect)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        const uchar *line = mask.constScanLine(y);
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += line[x] != 0;
+    }
+    return count;
+}
+
+double overlapArea(const QRectF &a, const QRectF &b)
+{
+    const QRectF both = a.intersected(b);
+    return both.isEmpty() ? 0 : both.width() * both.height();
+}
+
+} // namespace
+
+NumberPlacer::NumberPlacer(QSize frameSize, double penWidth, QRectF area, QList<QRectF> blocked)
+    : m_frameSize(frameSize), m_penWidth(penWidth), m_area(area), m_blocked(std::move(blocked))
+{
+}
+
+QList<NumberPlacer::Placement> NumberPlacer::place(const QList<StrokeTrace> &strokes,
+                                                   const QFont &font) const
+{
+    QList<QImage> masks;
+    for (const StrokeTrace &stroke : strokes)
+        masks.append(strokeMask(m_frameSize, stroke, m_penWidth));
+
+    const QFontMetricsF metrics(font);
+    QList<Placement> placed;
+    for (qsizetype i = 0; i < strokes.size(); ++i) {
+        const QString text = QString::number(i + 1);
+        const QRectF ink = metrics.tightBoundingRect(text);
+        const QPointF start = strokes[i].start();
+        const double nearest = std::hypot(ink.width(), ink.height()) / 2;
+
+        double bestCost = INFINITY;
+        Placement best;
+        for (double radius = nearest; radius <= nearest + kFarthest; radius += 4) {
+            // Look farther out only while nothing fits.
+            if (radius > nearest + kNear && std::isfinite(bestCost))
+                break;
+            for (int a = 0; a < kAngles; ++a) {
+                const double angle = 2 * std::numbers::pi * a / kAngles;
+                const QPointF centre = start + radius * QPointF(std::cos(angle), std::sin(angle));
+                QRectF box = ink;
+                box.moveCenter(centre);
+                if (!m_area.contains(box))
+                    continue;
+                const QRect pixels = box.toAlignedRect();
+                bool blocked = inkIn(masks[i], pixels) > 0;
+                for (const QRectF &b : m_blocked)
+                    blocked = blocked || b.intersects(box);
+                if (blocked)
+                    continue;
+                double cost = kDistanceWeight * radius;
+                for (qsizetype j = 0; j < strokes.size(); ++j) {
+                    if (j != i)
+                        cost += inkIn(masks[j], pixels);
+                }
+                for (const Placement &other : placed)
+                    cost += kNumberWeight *
+                            overlapArea(box, other.box.adjusted(-kClearance, -kClearance,
+                                                                kClearance, kClearance));
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    best = {text, box.topLeft() - ink.topLeft(), box};
+                }
+            }
+        }
+        if (!std::isfinite(bestCost))
+            throw ClipError(QStringLiteral("no room for the number of stroke %1").arg(i + 1));
+        placed.append(best);
+    }
+    return placed;
+}

@@ -1,0 +1,238 @@
+// The timeline and the picture of all 71 clips, from the real KanjiVG files.
+#include "clipscene.h"
+#include "katakanatable.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSvgDir = QStringLiteral(KANJIVG_DIR);
+
+bool isRed(QRgb c)
+{
+    return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110;
+}
+
+bool isDark(QRgb c)
+{
+    return qRed(c) < 90 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+
+QImage blank()
+{
+    QImage image(ClipScene::kFrameSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage strokeAlone(const StrokeTrace &stroke)
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(
+        QPen(Qt::black, ClipScene::kPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(stroke.path());
+    return image;
+}
+
+QImage numberAlone(const ClipScene &scene, qsizetype stroke)
+{
+    QImage image = blank();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene.paintNumber(painter, stroke);
+    return image;
+}
+
+// Pixels inked in both pictures, within the rectangle.
+int common(const QImage &a, const QImage &b, const QRect &within)
+{
+    int count = 0;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const QRgb *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = within.left(); x <= within.right(); ++x)
+            count += qAlpha(p[x]) > 0 && qAlpha(q[x]) > 0;
+    }
+    return count;
+}
+
+QRect inkBounds(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *p = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(p[x]) > 0)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+void addClipRows()
+{
+    QTest::addColumn<int>("clip");
+    for (int n = 1; n <= RSMaxNum; ++n)
+        QTest::addRow("%d %s", n, KatakanaRowOf(n).clipName) << n;
+}
+
+} // namespace
+
+class ClipSceneTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void timeline_data();
+    void timeline();
+    void onePaceForAllClips();
+    void picture_data();
+    void picture();
+    void numbers_data();
+    void numbers();
+
+private:
+    QList<ClipScene> m_scenes;
+};
+
+void ClipSceneTest::initTestCase()
+{
+    for (int n = 1; n <= RSMaxNum; ++n)
+        m_scenes.append(ClipScene::forClip(n, kSvgDir));
+}
+
+void ClipSceneTest::timeline_data()
+{
+    addClipRows();
+}
+
+void ClipSceneTest::timeline()
+{
+    QFETCH(int, clip);
+    const ClipScene &scene = m_scenes[clip - 1];
+    const Timeline &timeline = scene.timeline();
+    const qsizetype strokes = scene.strokes().size();
+    QCOMPARE(timeline.strokeCount(), strokes);
+
+    for (int f = 0; f < 15; ++f) {
+        for (qsizetype i = 0; i < strokes; ++i)
+            QVERIFY2(!timeline.started(i, f), qPrintable(u"stroke %1 at frame %2"_s.arg(i).arg(f)));
+    }
+    QVERIFY(timeline.started(0, 15));
+    for (qsizetype i = 0; i < strokes; ++i) {
+        QVERIFY2(timeline.finished(i, Timeline::kLastStrokeFrame), qPrintable(QString::number(i)));
+        QVERIFY(timeline.end(i) - timeline.start(i) >= Timeline::kMinDuration - 1e-9);
+        if (i > 0)
+            QCOMPARE(timeline.start(i) - timeline.end(i - 1), Timeline::kPause);
+        // Strokes follow one another: while one grows, the later ones wait.
+        for (int f = 0; f < Timeline::kFrameCount; ++f) {
+            const double p = timeline.progress(i, f);
+            QVERIFY(p >= 0 && p <= 1);
+            if (i + 1 < strokes && timeline.started(i + 1, f))
+                QCOMPARE(p, 1.0);
+            if (f > 0)
+                QVERIFY(p >= timeline.progress(i, f - 1));
+        }
+    }
+}
+
+// Every stroke of every clip is drawn at the same speed, unless it is so short that it would pass
+// in under the least duration.
+void ClipSceneTest::onePaceForAllClips()
+{
+    double slowest = INFINITY;
+    double fastest = 0;
+    int atLeast = 0;
+    for (const ClipScene &scene : std::as_const(m_scenes)) {
+        for (qsizetype i = 0; i < scene.strokes().size(); ++i) {
+            const double duration = scene.timeline().end(i) - scene.timeline().start(i);
+            const double speed = scene.strokes()[i].length() / duration;
+            if (duration <= Timeline::kMinDuration + 1e-9) {
+                QVERIFY(speed <= Timeline::kSpeed + 1e-6);
+                ++atLeast;
+                continue;
+            }
+            slowest = std::min(slowest, speed);
+            fastest = std::max(fastest, speed);
+        }
+    }
+    QVERIFY(fastest > 0);
+    QVERIFY2(fastest / slowest < 1 + 1e-9, qPrintable(u"%1 .. %2"_s.arg(slowest).arg(fastest)));
+    QVERIFY2(atLeast > 0, "the dakuten strokes are short enough to take the least duration");
+}
+
+void ClipSceneTest::picture_data()
+{
+    addClipRows();
+}
+
+// Nothing is inked before the first stroke; at the end every stroke is inked along its length.
+void ClipSceneTest::picture()
+{
+    QFETCH(int, clip);
+    const ClipScene &scene = m_scenes[clip - 1];
+
+    const QImage first = scene.frame(14);
+    const QRect box = ClipScene::kBox.toRect().adjusted(3, 3, -3, -3);
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb c = first.pixel(x, y);
+            QVERIFY2(!isRed(c) && !isDark(c), qPrintable(u"ink at %1,%2"_s.arg(x).arg(y)));
+        }
+    }
+
+    const QImage last = scene.frame(Timeline::kFrameCount - 1);
+    for (const StrokeTrace &stroke : scene.strokes()) {
+        for (double d = 0; d <= stroke.length(); d += 8) {
+            const QPoint p = stroke.pointAt(d).toPoint();
+            QVERIFY2(isDark(last.pixel(p)), qPrintable(u"no ink at %1,%2"_s.arg(p.x()).arg(p.y())));
+        }
+    }
+}
+
+void ClipSceneTest::numbers_data()
+{
+    addClipRows();
+}
+
+// Each number is big enough, in the shown part of the frame, clear of its own stroke and of the
+// other numbers, and here, where there is room, clear of the other strokes too.
+void ClipSceneTest::numbers()
+{
+    QFETCH(int, clip);
+    const ClipScene &scene = m_scenes[clip - 1];
+    const QRect shown(0, 0, ClipScene::kShownWidth, ClipScene::kFrameSize.height());
+
+    QList<QImage> strokes;
+    QList<QImage> numbers;
+    for (qsizetype i = 0; i < scene.strokes().size(); ++i) {
+        strokes.append(strokeAlone(scene.strokes()[i]));
+        numbers.append(numberAlone(scene, i));
+    }
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        const QString which = u"number %1"_s.arg(i + 1);
+        const QRect ink = inkBounds(numbers[i]);
+        QVERIFY2(ink.height() >= ClipScene::kNumberHeight, qPrintable(which));
+        QVERIFY2(shown.contains(ink), qPrintable(which));
+        QVERIFY2(!ink.intersects(ClipScene::kMargin.toRect()), qPrintable(which));
+        for (qsizetype j = 0; j < strokes.size(); ++j) {
+            QVERIFY2(common(numbers[i], strokes[j], ink) == 0,
+                     qPrintable(which + u" covers stroke %1"_s.arg(j + 1)));
+        }
+        for (qsizetype j = 0; j < i; ++j) {
+            QVERIFY2(common(numbers[i], numbers[j], ink) == 0,
+                     qPrintable(which + u" covers number %1"_s.arg(j + 1)));
+        }
+    }
+}
+
+QTEST_MAIN(ClipSceneTest)
+#include "clipscenetest.moc"
