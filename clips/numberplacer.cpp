@@ -17,6 +17,12 @@ constexpr double kClearance = 8;
 constexpr double kNumberWeight = 40;
 // Cost of each pixel of distance from the stroke's start, so near spots win between equals.
 constexpr double kDistanceWeight = 4;
+// Other strokes close around a number (within kRoom) make it look as if it named them: prefer
+// open space.
+constexpr int kRoom = 16;
+constexpr double kCrowdWeight = 0.5;
+// Candidate spots: kAngles directions, at distances up to kNear beyond touching the start, or
+// up to kFarthest where nothing nearer fits.
 constexpr int kAngles = 24;
 constexpr double kNear = 60;
 constexpr double kFarthest = 240;
@@ -93,9 +99,11 @@ QList<NumberPlacer::Placement> NumberPlacer::place(const QList<StrokeTrace> &str
                 if (blocked)
                     continue;
                 double cost = kDistanceWeight * radius;
+                const QRect around =
+                    pixels.adjusted(-kRoom, -kRoom, kRoom, kRoom).intersected(masks[i].rect());
                 for (qsizetype j = 0; j < strokes.size(); ++j) {
                     if (j != i)
-                        cost += inkIn(masks[j], pixels);
+                        cost += inkIn(masks[j], pixels) + kCrowdWeight * inkIn(masks[j], around);
                 }
                 for (const Placement &other : placed)
                     cost += kNumberWeight *

@@ -12,8 +12,9 @@ public:
     static constexpr double kLeadIn = 0.5;       // seconds of empty box before the first stroke
     static constexpr double kPause = 0.2;        // between two strokes
     static constexpr double kMinDuration = 0.25; // of one stroke
-    static constexpr double kSpeed =
-        560; // frame pixels per second; the slowest clip, ボ, ends at frame 124
+    // Pen speed in frame pixels per second: the slowest such that the longest clip, ボ, still
+    // ends by kLastStrokeFrame (at frame 124).
+    static constexpr double kSpeed = 560;
     static constexpr int kLastStrokeFrame = 125; // by which every stroke is finished
 
     // The strokes' lengths in frame pixels, in writing order.

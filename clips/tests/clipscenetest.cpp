@@ -1,5 +1,6 @@
 // The timeline and the picture of all 71 clips, from the real KanjiVG files.
 #include "clipscene.h"
+#include "ink.h"
 #include "katakanatable.h"
 
 #include <QPainter>
@@ -12,16 +13,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kSvgDir = QStringLiteral(KANJIVG_DIR);
-
-bool isRed(QRgb c)
-{
-    return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110;
-}
-
-bool isDark(QRgb c)
-{
-    return qRed(c) < 90 && qGreen(c) < 90 && qBlue(c) < 90;
-}
 
 QImage blank()
 {
@@ -63,12 +54,13 @@ int common(const QImage &a, const QImage &b, const QRect &within)
     return count;
 }
 
-QRect inkBounds(const QImage &image)
+// The inked pixels' bounds, looking only within the rectangle.
+QRect inkBounds(const QImage &image, const QRect &within)
 {
     QRect bounds;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = within.top(); y <= within.bottom(); ++y) {
         const QRgb *p = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = within.left(); x <= within.right(); ++x) {
             if (qAlpha(p[x]) > 0)
                 bounds |= QRect(x, y, 1, 1);
         }
@@ -123,8 +115,10 @@ void ClipSceneTest::timeline()
     QCOMPARE(timeline.strokeCount(), strokes);
 
     for (int f = 0; f < 15; ++f) {
-        for (qsizetype i = 0; i < strokes; ++i)
-            QVERIFY2(!timeline.started(i, f), qPrintable(u"stroke %1 at frame %2"_s.arg(i).arg(f)));
+        for (qsizetype i = 0; i < strokes; ++i) {
+            if (timeline.started(i, f))
+                QFAIL(qPrintable(u"stroke %1 starts at frame %2"_s.arg(i + 1).arg(f)));
+        }
     }
     QVERIFY(timeline.started(0, 15));
     for (qsizetype i = 0; i < strokes; ++i) {
@@ -180,20 +174,15 @@ void ClipSceneTest::picture()
     QFETCH(int, clip);
     const ClipScene &scene = m_scenes[clip - 1];
 
-    const QImage first = scene.frame(14);
-    const QRect box = ClipScene::kBox.toRect().adjusted(3, 3, -3, -3);
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb c = first.pixel(x, y);
-            QVERIFY2(!isRed(c) && !isDark(c), qPrintable(u"ink at %1,%2"_s.arg(x).arg(y)));
-        }
-    }
+    const QPoint ink = Ink::first(scene.frame(14), ClipScene::kBox.toRect().adjusted(3, 3, -3, -3));
+    QVERIFY2(ink.x() < 0, qPrintable(u"ink at %1,%2"_s.arg(ink.x()).arg(ink.y())));
 
     const QImage last = scene.frame(Timeline::kFrameCount - 1);
     for (const StrokeTrace &stroke : scene.strokes()) {
         for (double d = 0; d <= stroke.length(); d += 8) {
             const QPoint p = stroke.pointAt(d).toPoint();
-            QVERIFY2(isDark(last.pixel(p)), qPrintable(u"no ink at %1,%2"_s.arg(p.x()).arg(p.y())));
+            if (!Ink::isDark(last.pixel(p)))
+                QFAIL(qPrintable(u"no ink at %1,%2"_s.arg(p.x()).arg(p.y())));
         }
     }
 }
@@ -219,7 +208,11 @@ void ClipSceneTest::numbers()
     }
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         const QString which = u"number %1"_s.arg(i + 1);
-        const QRect ink = inkBounds(numbers[i]);
+        // The number's ink, looked for well around where it was placed.
+        const QRect ink = inkBounds(numbers[i], scene.numbers()[i]
+                                                    .box.toAlignedRect()
+                                                    .adjusted(-40, -40, 40, 40)
+                                                    .intersected(numbers[i].rect()));
         QVERIFY2(ink.height() >= ClipScene::kNumberHeight, qPrintable(which));
         QVERIFY2(shown.contains(ink), qPrintable(which));
         QVERIFY2(!ink.intersects(ClipScene::kMargin.toRect()), qPrintable(which));

@@ -2,6 +2,7 @@
 #include "clipencoder.h"
 #include "clipresources.h"
 #include "clipscene.h"
+#include "ink.h"
 #include "katakanatable.h"
 
 #include <QFile>
@@ -45,16 +46,6 @@ quint64 le64(const QByteArray &bytes, qsizetype at)
 quint32 le32(const QByteArray &bytes, qsizetype at)
 {
     return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-bool isRed(QRgb c)
-{
-    return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110;
-}
-
-bool isDark(QRgb c)
-{
-    return qRed(c) < 90 && qGreen(c) < 90 && qBlue(c) < 90;
 }
 
 // Every frame of a video file, as RGB pictures.
@@ -211,14 +202,9 @@ void EmbeddedClipTest::decodesKa()
     QVERIFY2(clip.frames.size() >= 148 && clip.frames.size() <= 151,
              qPrintable(QString::number(clip.frames.size())));
 
-    const QImage &first = clip.frames.first();
-    const QRect box = ClipScene::kBox.toRect().adjusted(4, 4, -4, -4);
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb c = first.pixel(x, y);
-            QVERIFY2(!isRed(c) && !isDark(c), qPrintable(u"ink at %1,%2"_s.arg(x).arg(y)));
-        }
-    }
+    const QPoint ink =
+        Ink::first(clip.frames.first(), ClipScene::kBox.toRect().adjusted(4, 4, -4, -4));
+    QVERIFY2(ink.x() < 0, qPrintable(u"ink at %1,%2"_s.arg(ink.x()).arg(ink.y())));
 
     const QImage &last = clip.frames.last();
     const ClipScene scene = ClipScene::forClip(kKa, kSvgDir);
@@ -226,7 +212,8 @@ void EmbeddedClipTest::decodesKa()
     for (const StrokeTrace &stroke : scene.strokes()) {
         for (double d = 0; d <= stroke.length(); d += 10) {
             const QPoint p = stroke.pointAt(d).toPoint();
-            QVERIFY2(isDark(last.pixel(p)), qPrintable(u"no ink at %1,%2"_s.arg(p.x()).arg(p.y())));
+            if (!Ink::isDark(last.pixel(p)))
+                QFAIL(qPrintable(u"no ink at %1,%2"_s.arg(p.x()).arg(p.y())));
         }
     }
 }
