@@ -23,8 +23,8 @@ public:
     static constexpr int kPacketSize = 8000;
 
     // Throws ClipError; nothing is left at fileName if encoding fails.
-    ClipEncoder(const QString &fileName, QSize size, int fps, Settings settings);
-    ClipEncoder(const QString &fileName, QSize size, int fps);
+    explicit ClipEncoder(const QString &fileName, QSize size, int fps, Settings settings);
+    explicit ClipEncoder(const QString &fileName, QSize size, int fps);
     ~ClipEncoder();
     ClipEncoder(const ClipEncoder &) = delete;
     ClipEncoder &operator=(const ClipEncoder &) = delete;

@@ -35,10 +35,20 @@ int run(const QCommandLineParser &args)
     return 0;
 }
 
+// The offscreen platform looks for a runtime folder that a build never has; that one warning is
+// noise in every build log. Everything else still goes to stderr.
+void dropRuntimeDirWarning(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(dropRuntimeDirWarning);
     // A build tool: it never needs a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -57,6 +67,11 @@ int main(int argc, char *argv[])
          QStringLiteral("file")},
     });
     args.process(app);
+    if (!args.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "clipgen: unexpected argument %s\n",
+                     qPrintable(args.positionalArguments().first()));
+        return 2;
+    }
     try {
         return run(args);
     } catch (const ClipError &error) {

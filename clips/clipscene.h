@@ -29,7 +29,7 @@ public:
     static constexpr double kNumberHeight = 36; // least height of a number's digits, in pixels
 
     // Needs a QGuiApplication (for fonts); throws ClipError if the font is missing.
-    ClipScene(const QList<Stroke> &strokes, const QString &reading);
+    explicit ClipScene(const QList<Stroke> &strokes, const QString &reading);
 
     // Clip n (1..71) from the KanjiVG folder; throws ClipError.
     static ClipScene forClip(int clipNumber, const QString &svgDir);

@@ -21,7 +21,7 @@ public:
     };
 
     // Strokes are drawn with penWidth; numbers stay inside area and off the blocked rectangles.
-    NumberPlacer(QSize frameSize, double penWidth, QRectF area, QList<QRectF> blocked);
+    explicit NumberPlacer(QSize frameSize, double penWidth, QRectF area, QList<QRectF> blocked);
 
     // Throws ClipError if some number has nowhere to go.
     QList<Placement> place(const QList<StrokeTrace> &strokes, const QFont &font) const;
