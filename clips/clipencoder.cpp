@@ -118,17 +118,7 @@ ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps, Settings 
     s.codec->global_quality = settings.qscale * FF_QP2LAMBDA;
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER)
         s.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // Rate-distortion macroblock decisions: about 5 % smaller at the same quantiser, which pays
-    // for quantiser 3 where plain decisions would need 4. (Trellis quantisation would save
-    // another 1 % for a fifth more encoding time.)
-    AVDictionary *codecOptions = nullptr;
-    av_dict_set(&codecOptions, "mbd", "rd", 0);
-    const int opened = avcodec_open2(s.codec, encoder, &codecOptions);
-    const bool codecUnused = av_dict_count(codecOptions) > 0;
-    av_dict_free(&codecOptions);
-    s.check(opened, "opening the WMV1 encoder");
-    if (codecUnused)
-        s.fail("the WMV1 encoder ignored an option");
+    s.check(avcodec_open2(s.codec, encoder, nullptr), "opening the WMV1 encoder");
 
     s.stream = avformat_new_stream(s.format, nullptr);
     if (!s.stream)

@@ -12,11 +12,13 @@ class ClipEncoder
 public:
     struct Settings
     {
-        // A fixed quantiser, 2 (best) .. 31. At 3 thin grey lines stay crisp and the 71 clips
-        // take about 8.9 MB.
-        int qscale = 3;
+        // A fixed quantiser, 2 (best) .. 31. At 4 the thin grey lines stay crisp and the 71 clips
+        // take 8.6 MB. Quantiser 3 would need rate-distortion macroblock decisions to stay under
+        // 9.1 MB, and those make encoding half as slow again: too near the minute the build of
+        // all clips may take.
+        int qscale = 4;
         // Frames from one key frame to the next. A key frame of the near-white picture costs
-        // about 30 KB, as much as 35 frames of strokes: one per clip.
+        // about 30 KB, as much as 35 frames of strokes: so one per clip.
         int gopSize = 150;
     };
 
