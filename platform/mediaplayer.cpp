@@ -105,10 +105,12 @@ void TMediaPlayer::Open()
     updateTarget();
 }
 
+// The first result ends the wait: one that comes in the same turn of the loop must not replace it.
 void TMediaPlayer::finishOpenWait(int result)
 {
     if (m_openWait)
         m_openWait->exit(result);
+    m_openWait = nullptr;
 }
 
 void TMediaPlayer::releaseHeldCompletion()
@@ -251,6 +253,9 @@ void TMediaPlayer::Stop()
 
 void TMediaPlayer::Close()
 {
+    // An Open still waiting is cut short: it raises EAbort, so nothing plays after a close.
+    if (m_state == State::Opening)
+        finishOpenWait(Quit);
     if (m_state != State::Open)
         return;
     m_player->stop();

@@ -46,7 +46,7 @@ public:
     void Play();
     // Throws when no clip is open.
     void Stop();
-    // Does nothing when no clip is open.
+    // Does nothing when no clip is open. An Open still waiting is cut short (it raises EAbort).
     void Close();
 
     bool IsOpen() const { return m_state == State::Open; }

@@ -58,8 +58,10 @@ void CompletionHandler(QWidget &button)
 
 void ShutdownStep(TMediaPlayer &player)
 {
-    if (MPStChk == 1 && player.IsOpen()) {
+    if (MPStChk != 1)
+        return;
+    if (player.IsOpen())
         player.Stop();
-        player.Close();
-    }
+    // Also cuts short an Open still waiting, so that nothing starts playing after the close.
+    player.Close();
 }

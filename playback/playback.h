@@ -24,5 +24,6 @@ void ShowCommand(TMediaPlayer &player, QWidget &button, QWidget &panel, int list
 // The player's completion notification.
 void CompletionHandler(QWidget &button);
 
-// The first step of closing: stops and closes the player if it holds an open clip.
+// The first step of closing: stops and closes the player if it holds an open clip, and cuts
+// short an Open still waiting.
 void ShutdownStep(TMediaPlayer &player);
