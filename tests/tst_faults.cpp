@@ -1,0 +1,512 @@
+// The reliability table: each fault is made real and met by the real main window, in a child
+// process that runs the real event loop in a scratch working directory.
+#include "application.h"
+#include "catalogue.h"
+#include "fmain.h"
+#include "mediaplayer.h"
+#include "playback.h"
+#include "support/faults.h"
+#include "support/scenario.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int kClipRow = 5; // カ
+const QString kClipResource = QStringLiteral(":/clips/KAKATA");
+const QByteArray kOtherProgramBytes = "another program's file";
+constexpr int kChildTimeoutMs = 150000;
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What the directory holds, hidden part files included.
+QString listing(const QString &dir)
+{
+    return QDir(dir)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                   QDir::Name)
+        .join(u',');
+}
+
+// Descriptors this process holds on either temporary file, deleted ones included.
+int openTempFiles()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
+        if (target.contains(u"/temp1.wmv") || target.contains(u"/temp2.wmv"))
+            ++count;
+    }
+    return count;
+}
+
+// ---- child side: one scenario through the real window -------------------------------------
+
+class Child
+{
+public:
+    Child()
+    {
+        Application::SetErrorPresenter([this](const QString &caption, const QString &text) {
+            m_boxes << caption + u'|' + text;
+        });
+        m_form.show();
+        m_form.lbKata->setCurrentRow(kClipRow);
+        QObject::connect(m_form.MediaPlayer1, &TMediaPlayer::notified, &m_form,
+                         [this] { onNotified(); });
+    }
+
+    Scenario script;
+    QStringList report;
+    std::optional<Faults::UnwritableDirectory> unwritable;
+    std::optional<Faults::FileSizeLimit> sizeLimit;
+    bool closeRightAfterCompletion = false;
+
+    TForm1 &form() { return m_form; }
+
+    // Presses the show button; after a refused showing records what the user is left with.
+    void show()
+    {
+        script.then([this] {
+            const int boxes = static_cast<int>(m_boxes.size());
+            m_form.Button1->click();
+            if (m_form.Button1->isEnabled()) {
+                m_outcomes << (m_boxes.size() > boxes ? u"refused"_qs : u"ignored"_qs);
+                report << QStringLiteral("button=1")
+                       << QStringLiteral("filecheck=%1").arg(FileCheck)
+                       << QStringLiteral("afterFault=%1").arg(listing(QDir::currentPath()));
+            } else {
+                m_playing = true;
+            }
+        });
+    }
+
+    void awaitFirstPicture()
+    {
+        script.when([this] { return m_form.MediaPlayer1->PaintedFrameTime() > 0; });
+    }
+
+    // Waits for the completion of the showing that is playing.
+    void awaitCompletion()
+    {
+        script.when([this] { return !m_playing; });
+    }
+
+    void showToTheEnd()
+    {
+        show();
+        awaitCompletion();
+    }
+
+    void close()
+    {
+        script.then([this] { closeNow(); });
+    }
+
+    // Closes from inside the wait of the Open that the next press starts.
+    void closeWhileOpenWaits()
+    {
+        script.then([this] {
+            QTimer::singleShot(0, &m_form, [this] {
+                report << QStringLiteral("closedInOpen=%1")
+                              .arg(QThread::currentThread()->loopLevel() > 1 &&
+                                           !m_form.Button1->isEnabled() &&
+                                           !m_form.MediaPlayer1->IsOpen()
+                                       ? 1
+                                       : 0);
+                m_closing = true;
+                m_form.BitBtn1->click();
+            });
+            m_form.Button1->click();
+        });
+    }
+
+    // After the event loop: what is left.
+    void finish(int exitCode)
+    {
+        for (const QString &box : std::as_const(m_boxes))
+            report << u"box="_qs + box;
+        report << QStringLiteral("shows=%1").arg(m_outcomes.join(u','))
+               << QStringLiteral("notified=%1").arg(m_notified)
+               << QStringLiteral("open=%1").arg(m_form.MediaPlayer1->IsOpen() ? 1 : 0)
+               << QStringLiteral("fds=%1").arg(openTempFiles())
+               << QStringLiteral("clipsReleased=%1").arg(!RSKata[1] && !RSKata[RSMaxNum] ? 1 : 0)
+               << QStringLiteral("lastError=%1").arg(m_form.MediaPlayer1->LastError())
+               << QStringLiteral("exec=%1").arg(exitCode);
+        for (const QString &line : std::as_const(report))
+            std::printf("%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    }
+
+private:
+    // Closes as the user does, with the close button.
+    void closeNow()
+    {
+        m_closing = true;
+        m_form.BitBtn1->click();
+        m_afterClose = snapshot();
+    }
+
+    void onNotified()
+    {
+        ++m_notified;
+        if (m_closing) {
+            // A completion that came after the close began: only the button and FileCheck move.
+            report << QStringLiteral("late=%1").arg(snapshot() == m_afterClose ? u"untouched"_qs
+                                                                               : snapshot())
+                   << QStringLiteral("lateButton=%1").arg(m_form.Button1->isEnabled() ? 1 : 0)
+                   << QStringLiteral("lateFileCheck=%1").arg(FileCheck);
+            return;
+        }
+        if (!m_playing)
+            return;
+        m_playing = false;
+        m_outcomes << (m_form.MediaPlayer1->PaintedFrameTime() > 0 ? u"played"_qs
+                                                                   : u"unpainted"_qs);
+        if (closeRightAfterCompletion) {
+            QMetaObject::invokeMethod(
+                &m_form, [this] { closeNow(); }, Qt::QueuedConnection);
+        }
+    }
+
+    // Everything a completion could wrongly touch, except the button and FileCheck.
+    QString snapshot() const
+    {
+        QStringList files;
+        const QFileInfoList entries = QDir::current().entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &entry : entries)
+            files << QStringLiteral("%1:%2").arg(entry.fileName()).arg(entry.size());
+        return QStringList{QString::number(m_form.isVisible()),
+                           QString::number(m_form.MediaPlayer1->IsOpen()),
+                           m_form.MediaPlayer1->FileName(),
+                           QString::number(m_form.MediaPlayer1->PaintedFrameTime()),
+                           QString::number(MPStChk),
+                           QString::number(!RSKata[1]),
+                           QString::number(m_boxes.size()),
+                           QString::number(m_form.lbKata->currentRow()),
+                           files.join(u' ')}
+            .join(u';');
+    }
+
+    TForm1 m_form;
+    QStringList m_boxes;
+    QStringList m_outcomes;
+    int m_notified = 0;
+    bool m_playing = false;
+    bool m_closing = false;
+    QString m_afterClose;
+};
+
+void replaceWithOtherProgramsFile(const QString &name)
+{
+    const QString other = name + QStringLiteral(".other");
+    if (!writeFile(other, kOtherProgramBytes) || !QFile::remove(name) ||
+        !QFile::rename(other, name))
+        qFatal("cannot replace %s", qPrintable(name));
+}
+
+void buildScenario(const QString &name, Child &c)
+{
+    if (name == u"unwritable") {
+        c.script.then([&c] {
+            c.unwritable.emplace(QDir::currentPath());
+            if (!c.unwritable->error().isEmpty())
+                qFatal("directory still writable: %s", qPrintable(c.unwritable->error()));
+        });
+        c.show();
+        c.script.then([&c] { c.unwritable.reset(); });
+        c.showToTheEnd();
+    } else if (name == u"refused") {
+        c.show();
+    } else if (name == u"played") {
+        c.showToTheEnd();
+    } else if (name == u"fsize") {
+        c.script.then([&c] { c.sizeLimit.emplace(64 * 1024); });
+        c.show();
+        c.script.then([&c] { c.sizeLimit.reset(); });
+        c.showToTheEnd();
+    } else if (name == u"previous-deleted") {
+        c.show();
+        c.awaitFirstPicture();
+        c.script.then([] { QFile::remove(QStringLiteral("temp2.wmv")); });
+        c.awaitCompletion();
+        c.showToTheEnd();
+    } else if (name == u"previous-replaced") {
+        c.showToTheEnd();
+        c.script.then([] { replaceWithOtherProgramsFile(QStringLiteral("temp2.wmv")); });
+        c.showToTheEnd();
+    } else if (name == u"close-while-open-waits") {
+        c.closeWhileOpenWaits();
+        return;
+    } else if (name == u"close-during-playback") {
+        c.show();
+        c.awaitFirstPicture();
+    } else if (name == u"close-after-completion") {
+        c.closeRightAfterCompletion = true;
+        c.showToTheEnd();
+        return;
+    } else if (name != u"close-before") {
+        qFatal("no scenario %s", qPrintable(name));
+    }
+    c.close();
+}
+
+int runScenario(const QString &name)
+{
+    Child child;
+    buildScenario(name, child);
+    // A scenario stuck on a wait ends the child with what it saw so far.
+    QTimer::singleShot(kChildTimeoutMs - 30000, [&child] {
+        child.finish(-1);
+        std::_Exit(3);
+    });
+    child.script.start();
+    const int result = QApplication::exec();
+    child.finish(result);
+    return result;
+}
+
+} // namespace
+
+// ---- parent side ---------------------------------------------------------------------------
+
+class FaultTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faultTable_data();
+    void faultTable();
+};
+
+void FaultTest::faultTable_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("scenario");
+    // The error box the user sees: "" none; "create:<cause>" the file-creation message for
+    // temp2.wmv; "media" the media system's text.
+    QTest::addColumn<QString>("box");
+    // key=value lines the child must report (exec, crashed: from the process).
+    QTest::addColumn<QStringList>("facts");
+    // What the directory holds once the program has ended.
+    QTest::addColumn<QString>("left");
+
+    const QStringList closed{u"open=0"_qs, u"fds=0"_qs, u"clipsReleased=1"_qs, u"exec=0"_qs,
+                             u"crashed=0"_qs};
+    const QStringList refused{u"button=1"_qs, u"filecheck=2"_qs};
+
+    // Both media backends the program can use; Qt's default and the one it chooses itself.
+    for (const char *backend : {"gstreamer", "ffmpeg"}) {
+        const auto row = [backend](const char *name, const char *fault = "") -> QTestData & {
+            return QTest::addRow("%s: %s", backend, name)
+                   << QString::fromLatin1(fault) << QString::fromLatin1(backend);
+        };
+        row("working directory not writable")
+            << "unwritable"
+            << "create:Read-only file system"
+            << QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + refused + closed
+            << "temp2.wmv";
+        row("a directory named temp2.wmv in the way", "directory")
+            << "refused"
+            << "create:Is a directory"
+            << QStringList{u"afterFault=temp2.wmv"_qs, u"shows=refused"_qs} + refused + closed
+            << "temp2.wmv";
+        row("temp2.wmv a symlink to a file of the user's", "symlink")
+            << "played"
+            << "" << QStringList{u"shows=played"_qs} + closed << "notes.txt,temp2.wmv";
+        row("file-size limit reached while writing")
+            << "fsize"
+            << "create:File too large"
+            << QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + refused + closed
+            << "temp2.wmv";
+        row("previous temp file deleted while open")
+            << "previous-deleted"
+            << "" << QStringList{u"shows=played,played"_qs} + closed << "temp1.wmv";
+        row("previous temp file replaced while open")
+            << "previous-replaced"
+            << "" << QStringList{u"shows=played,played"_qs} + closed << "temp1.wmv,temp2.wmv";
+        row("closing before any showing")
+            << "close-before"
+            << "" << QStringList{u"shows="_qs, u"notified=0"_qs} + closed << "";
+        row("closing while Open waits")
+            << "close-while-open-waits"
+            << "" << QStringList{u"closedInOpen=1"_qs, u"shows="_qs, u"notified=0"_qs} + closed
+            << "temp2.wmv";
+        row("closing during playback")
+            << "close-during-playback"
+            << "" << QStringList{u"notified=1"_qs} + closed << "temp2.wmv";
+        row("closing right after the completion")
+            << "close-after-completion"
+            << "" << QStringList{u"shows=played"_qs, u"notified=1"_qs} + closed << "temp2.wmv";
+        row("a completion arriving after the close began")
+            << "close-during-playback"
+            << ""
+            << QStringList{u"late=untouched"_qs, u"lateButton=1"_qs, u"lateFileCheck=1"_qs} + closed
+            << "temp2.wmv";
+    }
+    // Only GStreamer's decoders can be taken away.
+    QTest::addRow("gstreamer: no video decoder for the clip")
+        << "no-decoder"
+        << "gstreamer"
+        << "refused"
+        << "media" << QStringList{u"shows=refused"_qs, u"notified=0"_qs} + refused + closed
+        << "temp2.wmv";
+    QTest::addRow("no display at all")
+        << "no-display"
+        << ""
+        << ""
+        << ""
+        << QStringList{u"crashed=0"_qs, u"exec=1"_qs,
+                       u"stderr=sumiro: no display to show the window on "
+                       "(DISPLAY and WAYLAND_DISPLAY are not set)"_qs}
+        << "";
+}
+
+void FaultTest::faultTable()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, backend);
+    QFETCH(QString, scenario);
+    QFETCH(QString, box);
+    QFETCH(QStringList, facts);
+    QFETCH(QString, left);
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString dir = QFileInfo(scratch.path()).canonicalFilePath();
+    const QByteArray clip = readAll(kClipResource);
+    QVERIFY(clip.size() > 100000);
+
+    // The user's own files, which must come through byte for byte.
+    QMap<QString, QByteArray> usersFiles;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString program = QCoreApplication::applicationFilePath();
+    QStringList arguments{u"--scenario"_qs, scenario};
+    if (!backend.isEmpty())
+        env.insert(QStringLiteral("QT_MEDIA_BACKEND"), backend);
+    if (fault == u"directory") {
+        QVERIFY(QDir(dir).mkpath(QStringLiteral("temp2.wmv")));
+        usersFiles.insert(QStringLiteral("temp2.wmv/inside"), "the user's");
+    } else if (fault == u"symlink") {
+        usersFiles.insert(QStringLiteral("notes.txt"), "the user's notes");
+        QVERIFY(QFile::link(QStringLiteral("notes.txt"), dir + QStringLiteral("/temp2.wmv")));
+    } else if (fault == u"no-decoder") {
+        env.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("gstreamer"));
+        env.insert(
+            QStringLiteral("GST_PLUGIN_FEATURE_RANK"),
+            QStringLiteral("avdec_wmv1:NONE,avdec_wmv2:NONE,avdec_wmv3:NONE,avdec_vc1:NONE"));
+    } else if (fault == u"no-display") {
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        program = QStringLiteral(SUMIRO_EXECUTABLE);
+        arguments.clear();
+    }
+    for (auto it = usersFiles.cbegin(); it != usersFiles.cend(); ++it)
+        QVERIFY(writeFile(dir + u'/' + it.key(), it.value()));
+
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(dir);
+    child.start(program, arguments);
+    QVERIFY2(child.waitForFinished(kChildTimeoutMs), "the child did not end");
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    const QStringList lines =
+        QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+
+    QMultiMap<QString, QString> report;
+    for (const QString &line : lines)
+        report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    report.insert(QStringLiteral("crashed"),
+                  QString::number(child.exitStatus() == QProcess::CrashExit ? 1 : 0));
+    if (fault == u"no-display") {
+        report.insert(QStringLiteral("exec"), QString::number(child.exitCode()));
+        report.insert(QStringLiteral("stderr"), err.trimmed());
+        QCOMPARE(err.count(u'\n'), 1);
+    }
+    const QString context = lines.join(u'\n') + u"\n--- stderr:\n"_qs + err.right(3000);
+
+    for (const QString &fact : std::as_const(facts)) {
+        const QString key = fact.section(u'=', 0, 0);
+        QVERIFY2(report.contains(key), qPrintable(fact + u" not reported\n"_qs + context));
+        QVERIFY2(
+            report.values(key) == QStringList{fact.section(u'=', 1)},
+            qPrintable(fact + u"; got "_qs + report.values(key).join(u" / ") + u'\n' + context));
+    }
+
+    // The error box: caption from the executable's name, the message with its closing dot.
+    const QStringList boxes = report.values(QStringLiteral("box"));
+    if (box.isEmpty()) {
+        QVERIFY2(boxes.isEmpty(), qPrintable(context));
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        const QString caption = boxes[0].section(u'|', 0, 0);
+        const QString text = boxes[0].section(u'|', 1);
+        QCOMPARE(caption, u"tst_faults"_qs);
+        if (box.startsWith(u"create:")) {
+            QCOMPARE(text, QStringLiteral("ファイル \"%1/temp2.wmv\" を作成できません。%2.")
+                               .arg(dir, box.section(u':', 1)));
+        } else {
+            const QString mediaText = report.value(QStringLiteral("lastError"));
+            QVERIFY2(!mediaText.isEmpty(), qPrintable(context));
+            QVERIFY2(text == mediaText + u'.' || text == mediaText, qPrintable(text));
+            QVERIFY(!text.startsWith(u"ファイル"));
+        }
+    }
+
+    // Nothing but what should be there: no cut-off clip, no stray part file; the clip where it
+    // was written, the user's files and the other program's as they were.
+    QCOMPARE(listing(dir), left);
+    for (const QString &name : {u"temp1.wmv"_qs, u"temp2.wmv"_qs}) {
+        const QFileInfo info(dir + u'/' + name);
+        if (!info.isFile())
+            continue;
+        QVERIFY2(!info.isSymLink(), qPrintable(name));
+        const QByteArray bytes = readAll(info.filePath());
+        if (scenario == u"previous-replaced" && name == u"temp2.wmv")
+            QCOMPARE(bytes, kOtherProgramBytes);
+        else
+            QVERIFY2(bytes == clip, qPrintable(name + u" is not the clip"_qs));
+    }
+    for (auto it = usersFiles.cbegin(); it != usersFiles.cend(); ++it)
+        QCOMPARE(readAll(dir + u'/' + it.key()), it.value());
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--scenario") == 0) {
+        Faults::EnterPrivateMountNamespace();
+        QApplication app(argc, argv);
+        return runScenario(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    FaultTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"
