@@ -250,7 +250,10 @@ void PlatformTest::resourceLookupIgnoresCase()
 {
     TResourceStream lower(QStringLiteral(":/test"), QStringLiteral("sample"));
     TResourceStream mixed(QStringLiteral(":/test"), QStringLiteral("SaMpLe"));
-    QCOMPARE(lower.Memory().data(), mixed.Memory().data());
+    // The same bytes in place: as char pointers QCOMPARE would compare them as strings, reading
+    // past the resource's end.
+    QCOMPARE(static_cast<const void *>(lower.Memory().data()),
+             static_cast<const void *>(mixed.Memory().data()));
 }
 
 void PlatformTest::missingResourceRaisesItsName()
