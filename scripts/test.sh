@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Builds Sumiro with warnings as errors (installing what is missing) and runs every test.
+# Builds Sumiro with warnings as errors (installing what is missing) and runs every test, then
+# builds it again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh" ci
 cd "$root"
+"$root/scripts/setup.sh" ci
 ctest --preset ci
+# The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp.
+"$root/scripts/setup.sh" asan
+ctest --preset asan

@@ -312,13 +312,13 @@ void FaultTest::faultTable_data()
     // The error box the user sees: "" none; "create:<cause>" the file-creation message for
     // temp2.wmv; "media" the media system's text.
     QTest::addColumn<QString>("box");
-    // key=value lines the child must report (exec, crashed: from the process).
+    // key=value lines the child must report (exit, crashed: from the process).
     QTest::addColumn<QStringList>("facts");
     // What the directory holds once the program has ended.
     QTest::addColumn<QString>("left");
 
-    const QStringList closed{u"open=0"_qs, u"fds=0"_qs, u"clipsReleased=1"_qs, u"exec=0"_qs,
-                             u"crashed=0"_qs};
+    const QStringList closed{u"open=0"_qs, u"fds=0"_qs,  u"clipsReleased=1"_qs,
+                             u"exec=0"_qs, u"exit=0"_qs, u"crashed=0"_qs};
     const QStringList refused{u"button=1"_qs, u"filecheck=2"_qs};
 
     // Both media backends the program can use; Qt's default and the one it chooses itself.
@@ -382,7 +382,7 @@ void FaultTest::faultTable_data()
         << ""
         << ""
         << ""
-        << QStringList{u"crashed=0"_qs, u"exec=1"_qs,
+        << QStringList{u"crashed=0"_qs, u"exit=1"_qs,
                        u"stderr=sumiro: no display to show the window on "
                        "(DISPLAY and WAYLAND_DISPLAY are not set)"_qs}
         << "";
@@ -444,8 +444,9 @@ void FaultTest::faultTable()
         report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
     report.insert(QStringLiteral("crashed"),
                   QString::number(child.exitStatus() == QProcess::CrashExit ? 1 : 0));
+    // A sanitizer's report changes the exit status, not what app.exec() returned.
+    report.insert(QStringLiteral("exit"), QString::number(child.exitCode()));
     if (fault == u"no-display") {
-        report.insert(QStringLiteral("exec"), QString::number(child.exitCode()));
         report.insert(QStringLiteral("stderr"), err.trimmed());
         QCOMPARE(err.count(u'\n'), 1);
     }
