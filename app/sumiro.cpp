@@ -1,5 +1,6 @@
 #include "applicationicon.h"
 #include "fmain.h"
+#include "mediaplayer.h"
 
 #include <QApplication>
 
@@ -81,6 +82,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s (DISPLAY and WAYLAND_DISPLAY are not set)\n", kNoDisplay);
         return EXIT_FAILURE;
     }
+    TMediaPlayer::ConfigureProcess();
     previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication application(argc, argv);
     releaseStartupMessages();

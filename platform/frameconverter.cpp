@@ -7,10 +7,42 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <array>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
+
+// The three functions used, from the libswscale the program was built against.
+struct Swscale
+{
+    decltype(&sws_getCachedContext) getCachedContext = nullptr;
+    decltype(&sws_scale) scale = nullptr;
+    decltype(&sws_freeContext) freeContext = nullptr;
+};
+
+template <typename Function> void resolve(void *library, const char *name, Function &function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+}
+
+const Swscale *swscale()
+{
+    static const Swscale functions = [] {
+        Swscale f;
+        const std::string name = "libswscale.so." + std::to_string(LIBSWSCALE_VERSION_MAJOR);
+        if (void *library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            resolve(library, "sws_getCachedContext", f.getCachedContext);
+            resolve(library, "sws_scale", f.scale);
+            resolve(library, "sws_freeContext", f.freeContext);
+        }
+        return f;
+    }();
+    return functions.getCachedContext && functions.scale && functions.freeContext ? &functions
+                                                                                  : nullptr;
+}
 
 struct Source
 {
@@ -65,17 +97,42 @@ Source sourceFormat(QVideoFrameFormat::PixelFormat format)
 
 FrameConverter::~FrameConverter()
 {
-    sws_freeContext(m_context);
+    if (m_context)
+        swscale()->freeContext(m_context);
 }
 
-QImage FrameConverter::convert(const QVideoFrame &frame, QSize target)
+bool FrameConverter::Load()
+{
+    return swscale() != nullptr;
+}
+
+QImage &FrameConverter::nextImage(QSize size, qreal devicePixelRatio)
+{
+    for (QImage &image : m_images) {
+        if (image.size() == size && image.devicePixelRatio() == devicePixelRatio &&
+            image.isDetached())
+            return image;
+    }
+    // All still in use (or of another size): the oldest slot takes a new one.
+    std::rotate(m_images.begin(), m_images.begin() + 1, m_images.end());
+    QImage &image = m_images.back();
+    image = QImage(size, QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
+QImage FrameConverter::convert(const QVideoFrame &frame, QSize target, qreal devicePixelRatio)
 {
     if (!frame.isValid() || target.isEmpty())
         return {};
     const Source source = sourceFormat(frame.pixelFormat());
-    if (source.format == AV_PIX_FMT_NONE) {
+    const Swscale *sws = swscale();
+    if (source.format == AV_PIX_FMT_NONE || !sws) {
         // Formats the clips never decode to; slow, but still a picture.
-        return frame.toImage().scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage image =
+            frame.toImage().scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image.setDevicePixelRatio(devicePixelRatio);
+        return image;
     }
 
     QVideoFrame mapped(frame);
@@ -83,9 +140,9 @@ QImage FrameConverter::convert(const QVideoFrame &frame, QSize target)
         return {};
 
     const QSize size = mapped.size();
-    m_context =
-        sws_getCachedContext(m_context, size.width(), size.height(), source.format, target.width(),
-                             target.height(), AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
+    m_context = sws->getCachedContext(m_context, size.width(), size.height(), source.format,
+                                      target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_AREA,
+                                      nullptr, nullptr, nullptr);
     QImage image;
     if (m_context) {
         std::array<const uint8_t *, 4> planes{};
@@ -99,11 +156,13 @@ QImage FrameConverter::convert(const QVideoFrame &frame, QSize target)
             std::swap(strides[1], strides[2]);
         }
         // BGRA in memory is QImage's RGB32 on little-endian machines, with alpha set to 255.
-        image = QImage(target, QImage::Format_RGB32);
-        uint8_t *destination[4] = {image.bits(), nullptr, nullptr, nullptr};
-        const int destinationStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(m_context, planes.data(), strides.data(), 0, size.height(), destination,
-                  destinationStride);
+        // Only this converter holds the slot, so writing to it copies nothing.
+        QImage &slot = nextImage(target, devicePixelRatio);
+        uint8_t *destination[4] = {slot.bits(), nullptr, nullptr, nullptr};
+        const int destinationStride[4] = {static_cast<int>(slot.bytesPerLine()), 0, 0, 0};
+        sws->scale(m_context, planes.data(), strides.data(), 0, size.height(), destination,
+                   destinationStride);
+        image = slot;
     }
     mapped.unmap();
     return image;

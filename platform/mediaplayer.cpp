@@ -5,8 +5,11 @@
 #include "videosurface.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QThread>
@@ -14,6 +17,10 @@
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <QWidget>
+
+#include <dlfcn.h>
+#include <malloc.h>
 
 namespace {
 
@@ -34,15 +41,74 @@ const QString &noDeviceText()
     return text;
 }
 
+QString backendName()
+{
+    const QString chosen = qEnvironmentVariable("QT_MEDIA_BACKEND");
+    return chosen.isEmpty() ? QStringLiteral("gstreamer") : chosen; // Qt's own default
+}
+
+// The backend's plugin file, found the way Qt finds it; empty when it is not there.
+QString backendPlugin()
+{
+    const QString file = QStringLiteral("/multimedia/lib%1mediaplugin.so").arg(backendName());
+    for (const QString &dir : QCoreApplication::libraryPaths()) {
+        if (QFileInfo::exists(dir + file))
+            return dir + file;
+    }
+    return {};
+}
+
 } // namespace
+
+void TMediaPlayer::ConfigureProcess()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    // Qt 6.4's FFmpeg backend writes ">>>> listing codecs" and "Checking HW acceleration" with
+    // plain qDebug(); QT_LOGGING_RULES still turns them back on.
+    if (backendName() == u"ffmpeg")
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    // Each clip gets new decoder threads; with an arena each, the freed frames of earlier clips
+    // would stay with the process and its memory grow from showing to showing.
+    mallopt(M_ARENA_MAX, 1);
+}
 
 TMediaPlayer::TMediaPlayer(QObject *parent)
     : QObject(parent), m_converter(std::make_unique<FrameConverter>())
 {
+    if (parent && parent->isWidgetType())
+        parent->installEventFilter(this);
+}
+
+bool TMediaPlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == parent()) {
+        watched->removeEventFilter(this);
+        // Once this paint is on the screen.
+        QTimer::singleShot(0, this, &TMediaPlayer::prepareBackend);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TMediaPlayer::prepareBackend()
+{
+    if (m_player || m_backendLoader.joinable())
+        return;
+    const QString plugin = backendPlugin();
+    if (plugin.isEmpty())
+        return;
+    m_backendLoader = std::thread([this, file = QFile::encodeName(plugin)] {
+        // Stays loaded, as Qt keeps it: Qt's own load of it then finds it linked already.
+        dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+        FrameConverter::Load();
+        QMetaObject::invokeMethod(this, &TMediaPlayer::createBackend, Qt::QueuedConnection);
+    });
 }
 
 TMediaPlayer::~TMediaPlayer()
 {
+    if (m_backendLoader.joinable())
+        m_backendLoader.join();
     m_completionPending = false;
     // The player first, so no frame arrives on its thread while the rest goes away.
     m_player.reset();
@@ -199,8 +265,7 @@ void TMediaPlayer::onFrame(const QVideoFrame &frame)
     QImage picture;
     {
         std::lock_guard lock(m_frameMutex);
-        picture = m_converter->convert(frame, m_target);
-        picture.setDevicePixelRatio(m_targetRatio);
+        picture = m_converter->convert(frame, m_target, m_targetRatio);
     }
     if (picture.isNull())
         return;
@@ -219,7 +284,7 @@ void TMediaPlayer::present(const QImage &picture, qint64 frameTime, int generati
     // A frame still queued from a clip that has been closed since.
     if (generation != m_generation || m_state != State::Open || !m_surface)
         return;
-    m_surface->setPicture(picture, frameTime);
+    m_surface->showFrame(picture, frameTime);
 }
 
 qint64 TMediaPlayer::PaintedFrameTime() const

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class QEventLoop;
 class QMediaPlayer;
@@ -25,8 +26,15 @@ class TMediaPlayer final : public QObject
     Q_DISABLE_COPY_MOVE(TMediaPlayer)
 
 public:
+    // With a widget for parent, the media system is made ready once that widget has first been
+    // painted, so the first Open does not wait for it and the first paint does not either.
     explicit TMediaPlayer(QObject *parent = nullptr);
     ~TMediaPlayer() override;
+
+    // Process-wide settings for playing, made before the QApplication exists: the FFmpeg backend
+    // (it starts and plays faster, in less memory, than GStreamer) unless QT_MEDIA_BACKEND names
+    // one, without its debug lines, and one malloc arena for all threads.
+    static void ConfigureProcess();
 
     QString FileName() const { return m_fileName; }
     void SetFileName(const QString &fileName) { m_fileName = fileName; }
@@ -59,6 +67,9 @@ signals:
     void notified();
     void framePainted(qint64 frameTime);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     enum class State
     {
@@ -67,6 +78,7 @@ private:
         Open
     };
 
+    void prepareBackend();
     void createBackend();
     void onMediaStatusChanged();
     void onError();
@@ -100,4 +112,6 @@ private:
     // Created at the first Open: constructing it costs time the first paint should not wait for.
     std::unique_ptr<QMediaPlayer> m_player;
     std::unique_ptr<QVideoSink> m_sink;
+    // Loads the backend's libraries off the main thread (over 150 ms of dynamic linking).
+    std::thread m_backendLoader;
 };

@@ -18,6 +18,13 @@ void VideoSurface::setPicture(const QImage &picture, qint64 frameTime)
     update();
 }
 
+void VideoSurface::showFrame(const QImage &picture, qint64 frameTime)
+{
+    m_picture = picture;
+    m_frameTime = frameTime;
+    repaint();
+}
+
 void VideoSurface::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -12,7 +12,10 @@ class VideoSurface final : public QWidget
 public:
     explicit VideoSurface(QWidget *display);
 
+    // Shown at the next paint.
     void setPicture(const QImage &picture, qint64 frameTime);
+    // Painted now: queued frames coming in a burst would otherwise merge into one paint.
+    void showFrame(const QImage &picture, qint64 frameTime);
     qint64 frameTime() const { return m_frameTime; }
 
 signals:
