@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 #include <random>
 #include <unistd.h>
 
@@ -34,6 +35,13 @@ double residentMb()
                              : -1;
 }
 
+// What the heap hands out now: grows with a leak, not with the allocator's own fragmentation.
+double heapInUseMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1048576.0;
+}
+
 int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd"))
@@ -45,6 +53,7 @@ struct Checkpoint
 {
     int showings;
     double rssMb;
+    double heapMb;
     int descriptors;
 };
 
@@ -78,8 +87,9 @@ public:
             return met ? "ok" : "NOT MET";
         };
         for (const Checkpoint &c : m_checkpoints) {
-            std::printf("after %3d showings: RSS %7.1f MB, %d open descriptors\n", c.showings,
-                        c.rssMb, c.descriptors);
+            std::printf("after %3d showings: RSS %7.1f MB, heap in use %6.1f MB, %d open "
+                        "descriptors\n",
+                        c.showings, c.rssMb, c.heapMb, c.descriptors);
         }
         const Checkpoint &first = m_checkpoints.front();
         const Checkpoint &last = m_checkpoints.back();
@@ -145,7 +155,7 @@ private:
     {
         if (!m_checkpointAt.isEmpty() && m_started == m_checkpointAt.front()) {
             m_checkpointAt.removeFirst();
-            m_checkpoints.push_back({m_started, residentMb(), openDescriptors()});
+            m_checkpoints.push_back({m_started, residentMb(), heapInUseMb(), openDescriptors()});
             std::printf("  %d showings done\n", m_started);
             std::fflush(stdout);
         }
