@@ -86,8 +86,6 @@ public:
     std::optional<Faults::FileSizeLimit> sizeLimit;
     bool closeRightAfterCompletion = false;
 
-    TForm1 &form() { return m_form; }
-
     // Presses the show button; after a refused showing records what the user is left with.
     void show()
     {
