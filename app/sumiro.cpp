@@ -1,4 +1,5 @@
 #include "applicationicon.h"
+#include "catalogue.h"
 #include "fmain.h"
 #include "mediaplayer.h"
 
@@ -89,6 +90,9 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.sumiro.Sumiro"));
     TForm1 Form1;
+    // Any clip does: the backend opens it once, unseen, before the first showing needs it.
+    if (RSKata[1])
+        Form1.MediaPlayer1->SetWarmUpClip(RSKata[1]->Memory());
     Form1.show();
     return application.exec();
 }

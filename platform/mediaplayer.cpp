@@ -4,6 +4,7 @@
 #include "frameconverter.h"
 #include "videosurface.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -101,8 +102,30 @@ void TMediaPlayer::prepareBackend()
         // Stays loaded, as Qt keeps it: Qt's own load of it then finds it linked already.
         dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
         FrameConverter::Load();
-        QMetaObject::invokeMethod(this, &TMediaPlayer::createBackend, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TMediaPlayer::warmUp, Qt::QueuedConnection);
     });
+}
+
+void TMediaPlayer::warmUp()
+{
+    createBackend();
+    if (m_warmUpClip.isEmpty() || m_state != State::Closed)
+        return;
+    // A player of its own, which goes once the clip is open: nothing of it reaches the display.
+    auto *buffer = new QBuffer(this);
+    buffer->setData(QByteArray::fromRawData(m_warmUpClip.data(), m_warmUpClip.size()));
+    buffer->open(QIODevice::ReadOnly);
+    auto *player = new QMediaPlayer(this);
+    const auto done = [player, buffer] {
+        if (player->mediaStatus() == QMediaPlayer::LoadingMedia)
+            return;
+        player->deleteLater();
+        buffer->deleteLater();
+    };
+    connect(player, &QMediaPlayer::mediaStatusChanged, player, done);
+    connect(player, &QMediaPlayer::errorOccurred, player, done);
+    player->setSourceDevice(buffer, QUrl(QStringLiteral("warm-up.wmv")));
+    done();
 }
 
 TMediaPlayer::~TMediaPlayer()

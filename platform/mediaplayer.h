@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -35,6 +36,10 @@ public:
     // (it starts and plays faster, in less memory, than GStreamer) unless QT_MEDIA_BACKEND names
     // one, without its debug lines, and one malloc arena for all threads.
     static void ConfigureProcess();
+
+    // A clip in memory (it must stay there) that the player opens once, unseen, when it makes
+    // the media system ready, so that the first Open finds the demuxer and decoder set up.
+    void SetWarmUpClip(QByteArrayView clip) { m_warmUpClip = clip; }
 
     QString FileName() const { return m_fileName; }
     void SetFileName(const QString &fileName) { m_fileName = fileName; }
@@ -79,6 +84,7 @@ private:
     };
 
     void prepareBackend();
+    void warmUp();
     void createBackend();
     void onMediaStatusChanged();
     void onError();
@@ -114,4 +120,5 @@ private:
     std::unique_ptr<QVideoSink> m_sink;
     // Loads the backend's libraries off the main thread (over 150 ms of dynamic linking).
     std::thread m_backendLoader;
+    QByteArrayView m_warmUpClip;
 };
