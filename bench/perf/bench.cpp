@@ -1,10 +1,12 @@
 // Performance benchmark of Sumiro on a real X server (run it under Xvfb with
 // QT_QPA_PLATFORM=xcb). Modes:
-//   all --program P --floor F [--runs N] [--clipgen G --svg-dir D]
+//   all --program P --floor F [--linked-floor L] [--runs N] [--clipgen G --svg-dir D]
+//       [--only start,run,inprocess,clips]
 //       everything below, N times where it makes sense, then the table of medians
 //   inprocess              the real main window in this process: catalogue, click to frame,
 //                          frames painted, peak RSS
 //   write-clip N FILE      writes clip N through the catalogue (what mpv is given)
+//   grab PNG               the screen as the harness sees it
 // Figures that need a process of their own (start-up, whole-run CPU, mpv) are measured from
 // outside: fork/exec timestamps, wait4() rusage and the X server's pixels.
 #include "catalogue.h"
@@ -100,6 +102,7 @@ bool waitForCompletion(TForm1 &form, int timeoutMs)
 
 int inProcess(int argc, char *argv[], int showings)
 {
+    TMediaPlayer::ConfigureProcess(); // as the program's main does
     QApplication application(argc, argv);
     QTemporaryDir scratch;
     QDir::setCurrent(scratch.path());
@@ -112,6 +115,8 @@ int inProcess(int argc, char *argv[], int showings)
     std::printf("catalogue-anon-kib: %ld\n", anonAfter - anonBefore);
 
     TForm1 form;
+    if (RSKata[1]) // as the program's main does
+        form.MediaPlayer1->SetWarmUpClip(RSKata[1]->Memory());
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
@@ -467,7 +472,9 @@ int all(const Args &args)
         std::fprintf(stderr, "  %s %d\n", what, i);
     };
 
-    std::vector<double> floorMs, startMs, runCpu, runRss, mpvCpu;
+    // The floor linked like the program (Qt Multimedia), to tell linking from the rest.
+    const auto linkedFloor = absolute(option(args, "--linked-floor"));
+    std::vector<double> floorMs, linkedMs, startMs, runCpu, runRss, mpvCpu;
     std::map<std::string, std::vector<double>> inproc;
     QTemporaryDir scratch;
     const std::string clip = scratch.filePath(QStringLiteral("ka.wmv")).toStdString();
@@ -476,14 +483,19 @@ int all(const Args &args)
     // One unmeasured start of each, so every measured one finds the files in the page cache.
     startOnce(screen, *floorProgram);
     startOnce(screen, *program);
-    for (int i = 1; i <= runs; ++i) {
+    // --only start,run,inprocess,clips: a part of the figures, for quick comparisons.
+    const std::string only = option(args, "--only").value_or("start,run,inprocess,clips");
+    const auto wanted = [&only](const char *part) { return only.find(part) != std::string::npos; };
+    for (int i = 1; i <= runs && wanted("start"); ++i) {
         progress("start-up", i);
         if (const auto ms = startOnce(screen, *floorProgram))
             floorMs.push_back(*ms);
+        if (const auto ms = linkedFloor ? startOnce(screen, *linkedFloor) : std::nullopt)
+            linkedMs.push_back(*ms);
         if (const auto ms = startOnce(screen, *program))
             startMs.push_back(*ms);
     }
-    for (int i = 1; i <= runs; ++i) {
+    for (int i = 1; i <= runs && wanted("run"); ++i) {
         progress("whole run and mpv", i);
         if (const auto e = wholeRun(screen, *program)) {
             runCpu.push_back(e->cpuSeconds);
@@ -492,7 +504,7 @@ int all(const Args &args)
         if (const auto e = mpvRun(clip))
             mpvCpu.push_back(e->cpuSeconds);
     }
-    for (int i = 1; i <= runs; ++i) {
+    for (int i = 1; i <= runs && wanted("inprocess"); ++i) {
         progress("in-process", i);
         Child child = spawn({self(), "inprocess"}, {}, true, false);
         std::istringstream lines(readAll(child.out));
@@ -509,26 +521,34 @@ int all(const Args &args)
     double clipSeconds = -1;
     const auto clipgen = absolute(option(args, "--clipgen"));
     const auto svgDir = option(args, "--svg-dir");
-    if (clipgen && svgDir) {
+    if (clipgen && svgDir && wanted("clips")) {
         progress("building all clips", 1);
         clipSeconds = buildClips(*clipgen, *svgDir);
     }
 
     const auto count = [](const std::vector<double> &v) { return int(v.size()); };
-    std::printf("\nmedians of %d runs (n = runs that completed)\n", runs);
+    const auto largest = [](const std::vector<double> &v) {
+        return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+    };
+    const auto fewest = [](const std::vector<double> &v) {
+        return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+    };
+    std::printf("\nmedians of %d runs (n = samples that completed)\n", runs);
     const double floorMedian = median(floorMs), startMedian = median(startMs);
-    std::printf("start to first paint: %.2f x floor (%.1f ms vs floor %.1f ms, n=%d/%d) "
-                "(goal <= 1.15 x floor)\n",
+    std::printf("start to first paint: %.2f x floor (%.1f ms vs floor %.1f ms, n=%d/%d",
                 startMedian / floorMedian, startMedian, floorMedian, count(startMs),
                 count(floorMs));
+    if (!linkedMs.empty())
+        std::printf("; floor linked with Qt Multimedia %.1f ms", median(linkedMs));
+    std::printf(") (goal <= 1.15 x floor)\n");
     const auto &first = inproc["first-frame-ms"];
     const auto &later = inproc["later-frame-ms"];
-    std::printf("click to first frame, first showing: %.1f ms (n=%d) (goal <= 60 ms)\n",
-                median(first), count(first));
+    std::printf("click to first frame, first showing: %.1f ms (n=%d, worst %.1f) "
+                "(goal <= 60 ms)\n",
+                median(first), count(first), largest(first));
     std::printf("click to first frame, later showings: %.1f ms (n=%d, worst %.1f) "
                 "(goal <= 35 ms)\n",
-                median(later), count(later),
-                later.empty() ? 0.0 : *std::max_element(later.begin(), later.end()));
+                median(later), count(later), largest(later));
     const double cpu = median(runCpu), mpv = median(mpvCpu);
     std::printf("CPU of a whole run: %.2f x mpv (%.3f s vs mpv %.3f s, n=%d/%d) "
                 "(goal <= 1.0 x mpv)\n",
@@ -536,17 +556,15 @@ int all(const Args &args)
     const auto &frames = inproc["frames-painted"];
     std::printf("frames painted per showing: %.0f distinct of %d (fewest %.0f, n=%d) "
                 "(goal all %d, none dropped)\n",
-                median(frames), kClipFrames,
-                frames.empty() ? 0.0 : *std::min_element(frames.begin(), frames.end()),
-                count(frames), kClipFrames);
+                median(frames), kClipFrames, fewest(frames), count(frames), kClipFrames);
+    // The program's own peak over a run with one showing, which is where the peak is.
     const auto &rss = inproc["peak-rss-mib"];
-    std::printf("peak RSS during a showing: %.1f MB (largest %.1f, whole run's %.1f, n=%d) "
-                "(goal <= 80 MB)\n",
-                median(rss), rss.empty() ? 0.0 : *std::max_element(rss.begin(), rss.end()),
-                median(runRss), count(rss));
+    std::printf("peak RSS during a showing: %.1f MiB (n=%d; in-process showings %.1f, largest "
+                "%.1f) (goal <= 80 MB)\n",
+                median(runRss), count(runRss), median(rss), largest(rss));
     const auto &anon = inproc["catalogue-anon-kib"];
-    std::printf("opening the catalogue: %.0f KiB of RssAnon (n=%d) (goal < 1024 KiB)\n",
-                median(anon), count(anon));
+    std::printf("opening the catalogue: %.0f KiB of RssAnon (n=%d) (goal < 1 MB)\n", median(anon),
+                count(anon));
     if (clipSeconds >= 0)
         std::printf("building all 71 clips: %.1f s (goal <= 60 s)\n", clipSeconds);
     else if (clipgen)
@@ -580,7 +598,7 @@ int main(int argc, char *argv[])
     if (args.size() == 2 && args[0] == "grab")
         return grab(args[1]);
     std::fprintf(stderr,
-                 "usage: %s all --program P --floor F [--runs N] [--clipgen G "
+                 "usage: %s all --program P --floor F [--linked-floor L] [--runs N] [--clipgen G "
                  "--svg-dir D] | inprocess [--showings K] | write-clip N FILE | grab PNG\n",
                  argv[0]);
     return 2;
