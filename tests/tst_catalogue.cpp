@@ -1,6 +1,7 @@
 #include "catalogue.h"
 #include "exception.h"
 #include "support/faults.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QCoreApplication>
@@ -11,12 +12,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray clipBytes(int n)
 {
@@ -183,8 +178,8 @@ void CatalogueTest::sameClipTwiceGivesIdenticalCopies()
 {
     WriteClip(6, QStringLiteral("temp1.wmv"));
     WriteClip(6, QStringLiteral("temp2.wmv"));
-    QCOMPARE(readAll(QStringLiteral("temp1.wmv")), clipBytes(6));
-    QCOMPARE(readAll(QStringLiteral("temp2.wmv")), clipBytes(6));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(6));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(6));
 }
 
 void CatalogueTest::writeOverALongerFileLeavesExactlyTheClip()
@@ -194,7 +189,7 @@ void CatalogueTest::writeOverALongerFileLeavesExactlyTheClip()
     longer.write(QByteArray(500000, 'x'));
     longer.close();
     WriteClip(20, QStringLiteral("temp2.wmv"));
-    QCOMPARE(readAll(QStringLiteral("temp2.wmv")), clipBytes(20));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(20));
 }
 
 void CatalogueTest::writeIgnoresWhereAReadLeftTheStream()
@@ -204,10 +199,10 @@ void CatalogueTest::writeIgnoresWhereAReadLeftTheStream()
     stream.Seek(1000);
     stream.Read(buffer, sizeof buffer);
     WriteClip(47, QStringLiteral("temp1.wmv"));
-    QCOMPARE(readAll(QStringLiteral("temp1.wmv")), clipBytes(47));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(47));
     stream.Seek(stream.Size());
     WriteClip(47, QStringLiteral("temp1.wmv"));
-    QCOMPARE(readAll(QStringLiteral("temp1.wmv")), clipBytes(47));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(47));
 }
 
 void CatalogueTest::failedWriteNamesTheFullPath()

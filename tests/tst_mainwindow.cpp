@@ -4,6 +4,7 @@
 #include "mediaplayer.h"
 #include "playback.h"
 #include "support/faults.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QApplication>
@@ -21,12 +22,6 @@
 namespace {
 
 constexpr int kPlayTimeoutMs = 15000;
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray clipBytes(int n)
 {
@@ -124,14 +119,14 @@ void MainWindowTest::firstShowingWritesTemp2SecondTemp1()
     QFile::remove(QStringLiteral("temp2.wmv"));
     m_form->lbKata->setCurrentRow(5);
     m_form->Button1->click();
-    QCOMPARE(readAll(QStringLiteral("temp2.wmv")), clipBytes(6));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(6));
     QVERIFY(!QFile::exists(QStringLiteral("temp1.wmv")));
     QCOMPARE(MPStChk, 1);
     waitForCompletion();
 
     m_form->Button1->click();
-    QCOMPARE(readAll(QStringLiteral("temp1.wmv")), clipBytes(6));
-    QCOMPARE(readAll(QStringLiteral("temp2.wmv")), clipBytes(6));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(6));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(6));
     QCOMPARE(m_form->MediaPlayer1->FileName(), u"temp1.wmv"_qs);
     waitForCompletion();
 }
@@ -158,11 +153,11 @@ void MainWindowTest::selectionChangedDuringPlaybackWaitsForTheNextShowing()
     m_form->Button1->click();
     m_form->lbKata->setCurrentRow(70);
     QTest::qWait(500);
-    QCOMPARE(readAll(QStringLiteral("temp2.wmv")), clipBytes(1));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(1));
     QCOMPARE(m_form->MediaPlayer1->FileName(), u"temp2.wmv"_qs);
     waitForCompletion();
     m_form->Button1->click();
-    QCOMPARE(readAll(QStringLiteral("temp1.wmv")), clipBytes(71));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(71));
     waitForCompletion();
 }
 
@@ -185,7 +180,7 @@ void MainWindowTest::doubleClickShowsTheEntry()
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
     QCOMPARE(list->currentRow(), 10);
     QVERIFY(!m_form->Button1->isEnabled());
-    QCOMPARE(readAll(QStringLiteral("temp2.wmv")), clipBytes(11));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(11));
     // While the clip plays, a double-click only selects.
     const QRect other = list->visualItemRect(list->item(30));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, other.center());
@@ -260,11 +255,7 @@ void MainWindowTest::unwritableDirectoryIsReportedAndTheButtonReturns()
 void MainWindowTest::missingDecoderIsReportedAndTheButtonReturns()
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("gstreamer"));
-    env.insert(QStringLiteral("GST_PLUGIN_FEATURE_RANK"),
-               QStringLiteral("avdec_wmv1:NONE,avdec_wmv2:NONE,avdec_wmv3:NONE,avdec_vc1:NONE"));
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(TestFiles::WithoutWmvDecoder());
     child.setWorkingDirectory(m_dir->path());
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--show-without-decoder")});

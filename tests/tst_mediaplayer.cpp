@@ -2,6 +2,7 @@
 #include "exception.h"
 #include "mediaplayer.h"
 #include "support/clipdecoder.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QApplication>
@@ -240,11 +241,7 @@ void MediaPlayerTest::openWithoutADecoderRaisesTheMediaText()
 {
     // A real GStreamer set-up in which no element may decode Windows Media Video.
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("gstreamer"));
-    env.insert(QStringLiteral("GST_PLUGIN_FEATURE_RANK"),
-               QStringLiteral("avdec_wmv1:NONE,avdec_wmv2:NONE,avdec_wmv3:NONE,avdec_vc1:NONE"));
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(TestFiles::WithoutWmvDecoder());
     child.setWorkingDirectory(m_dir->path());
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--open-without-decoder"), QStringLiteral("temp2.wmv")});

@@ -3,6 +3,7 @@
 #include "filewriter.h"
 #include "resourcestream.h"
 #include "support/faults.h"
+#include "support/testfiles.h"
 #include "support/testmain.h"
 
 #include <QCoreApplication>
@@ -12,12 +13,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -158,7 +153,7 @@ void PlatformTest::guardKeepsSilentErrorsQuiet()
 void PlatformTest::writeCreatesTheFileInTheCurrentDirectory()
 {
     WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
-    QCOMPARE(readAll(m_dir->filePath(QStringLiteral("temp2.wmv"))), payload());
+    QCOMPARE(TestFiles::Read(m_dir->filePath(QStringLiteral("temp2.wmv"))), payload());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{u"temp2.wmv"_qs});
 }
@@ -167,7 +162,7 @@ void PlatformTest::writeOverALongerFileLeavesExactlyTheNewBytes()
 {
     writeFile(QStringLiteral("temp1.wmv"), QByteArray(400000, 'x'));
     WriteFileReplacing(QStringLiteral("temp1.wmv"), payload());
-    QCOMPARE(readAll(QStringLiteral("temp1.wmv")), payload());
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), payload());
 }
 
 void PlatformTest::writeReplacesAPlantedSymlinkWithoutFollowingIt()
@@ -178,9 +173,9 @@ void PlatformTest::writeReplacesAPlantedSymlinkWithoutFollowingIt()
 
     WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
 
-    QCOMPARE(readAll(victim), QByteArray("keep me"));
+    QCOMPARE(TestFiles::Read(victim), QByteArray("keep me"));
     QVERIFY(!QFileInfo(QStringLiteral("temp2.wmv")).isSymLink());
-    QCOMPARE(readAll(QStringLiteral("temp2.wmv")), payload());
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), payload());
 }
 
 void PlatformTest::writeFailures_data()
@@ -225,13 +220,13 @@ void PlatformTest::writeFailures()
         QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QCOMPARE(left, fault == u"directory" ? QStringList{u"temp2.wmv"_qs} : QStringList());
     if (fault == u"directory")
-        QCOMPARE(readAll(target + QStringLiteral("/inside")), QByteArray("untouched"));
+        QCOMPARE(TestFiles::Read(target + QStringLiteral("/inside")), QByteArray("untouched"));
 }
 
 void PlatformTest::resourceStreamReadsInPlace()
 {
     TResourceStream stream(QStringLiteral(":/test"), QStringLiteral("SAMPLE"));
-    const QByteArray expected = readAll(QStringLiteral(":/test/SAMPLE"));
+    const QByteArray expected = TestFiles::Read(QStringLiteral(":/test/SAMPLE"));
     QCOMPARE(stream.Size(), expected.size());
     QCOMPARE(QByteArray(stream.Memory().data(), stream.Memory().size()), expected);
 
@@ -243,7 +238,7 @@ void PlatformTest::resourceStreamReadsInPlace()
 
     // Whatever reads left the position at, the whole resource is written.
     stream.SaveToFile(QStringLiteral("copy.txt"));
-    QCOMPARE(readAll(QStringLiteral("copy.txt")), expected);
+    QCOMPARE(TestFiles::Read(QStringLiteral("copy.txt")), expected);
 }
 
 void PlatformTest::resourceLookupIgnoresCase()
