@@ -74,6 +74,9 @@ public:
         Application::SetErrorPresenter([this](const QString &caption, const QString &text) {
             m_boxes << caption + u'|' + text;
         });
+        // As the program's main does.
+        if (RSKata[1])
+            m_form.MediaPlayer1->SetWarmUpClip(RSKata[1]->Memory());
         m_form.show();
         m_form.lbKata->setCurrentRow(kClipRow);
         QObject::connect(m_form.MediaPlayer1, &TMediaPlayer::notified, &m_form,
@@ -500,6 +503,7 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--scenario") == 0) {
         Faults::EnterPrivateMountNamespace();
+        TMediaPlayer::ConfigureProcess(); // as the program's main does
         QApplication app(argc, argv);
         return runScenario(QString::fromLocal8Bit(argv[2]));
     }

@@ -1,6 +1,7 @@
 // Long use: many showings in one process through the real main window, each played to its end,
 // with the memory and descriptors it holds along the way. A benchmark, not a test.
 #include "application.h"
+#include "catalogue.h"
 #include "fmain.h"
 #include "mediaplayer.h"
 #include "playback.h"
@@ -65,6 +66,9 @@ public:
         Application::SetErrorPresenter([this](const QString &caption, const QString &text) {
             m_errors << caption + QStringLiteral(": ") + text;
         });
+        // As the program's main does.
+        if (RSKata[1])
+            m_form.MediaPlayer1->SetWarmUpClip(RSKata[1]->Memory());
         m_form.show();
         QObject::connect(m_form.MediaPlayer1, &TMediaPlayer::notified, &m_form,
                          [this] { onNotified(); });
@@ -182,6 +186,8 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own set-up of the process: its media backend and malloc arenas.
+    TMediaPlayer::ConfigureProcess();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -212,10 +218,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     std::printf("soak: %d showings, media backend %s, seed %u\n", showings,
-                qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")
-                    ? "Qt's default"
-                    : qgetenv("QT_MEDIA_BACKEND").constData(),
-                seed);
+                qgetenv("QT_MEDIA_BACKEND").constData(), seed);
     std::fflush(stdout);
     Soak soak(showings, seed);
     soak.start();
