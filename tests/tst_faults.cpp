@@ -7,6 +7,7 @@
 #include "playback.h"
 #include "support/faults.h"
 #include "support/scenario.h"
+#include "support/testfiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,12 +29,6 @@ constexpr int kClipRow = 5; // カ
 const QString kClipResource = QStringLiteral(":/clips/KAKATA");
 const QByteArray kOtherProgramBytes = "another program's file";
 constexpr int kChildTimeoutMs = 150000;
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -401,12 +396,13 @@ void FaultTest::faultTable()
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QString dir = QFileInfo(scratch.path()).canonicalFilePath();
-    const QByteArray clip = readAll(kClipResource);
+    const QByteArray clip = TestFiles::Read(kClipResource);
     QVERIFY(clip.size() > 100000);
 
     // The user's own files, which must come through byte for byte.
     QMap<QString, QByteArray> usersFiles;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = fault == u"no-decoder" ? TestFiles::WithoutWmvDecoder()
+                                                     : QProcessEnvironment::systemEnvironment();
     QString program = QCoreApplication::applicationFilePath();
     QStringList arguments{u"--scenario"_qs, scenario};
     if (!backend.isEmpty())
@@ -417,11 +413,6 @@ void FaultTest::faultTable()
     } else if (fault == u"symlink") {
         usersFiles.insert(QStringLiteral("notes.txt"), "the user's notes");
         QVERIFY(QFile::link(QStringLiteral("notes.txt"), dir + QStringLiteral("/temp2.wmv")));
-    } else if (fault == u"no-decoder") {
-        env.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("gstreamer"));
-        env.insert(
-            QStringLiteral("GST_PLUGIN_FEATURE_RANK"),
-            QStringLiteral("avdec_wmv1:NONE,avdec_wmv2:NONE,avdec_wmv3:NONE,avdec_vc1:NONE"));
     } else if (fault == u"no-display") {
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
@@ -489,14 +480,14 @@ void FaultTest::faultTable()
         if (!info.isFile())
             continue;
         QVERIFY2(!info.isSymLink(), qPrintable(name));
-        const QByteArray bytes = readAll(info.filePath());
+        const QByteArray bytes = TestFiles::Read(info.filePath());
         if (scenario == u"previous-replaced" && name == u"temp2.wmv")
             QCOMPARE(bytes, kOtherProgramBytes);
         else
             QVERIFY2(bytes == clip, qPrintable(name + u" is not the clip"_qs));
     }
     for (auto it = usersFiles.cbegin(); it != usersFiles.cend(); ++it)
-        QCOMPARE(readAll(dir + u'/' + it.key()), it.value());
+        QCOMPARE(TestFiles::Read(dir + u'/' + it.key()), it.value());
 }
 
 int main(int argc, char *argv[])
