@@ -410,14 +410,22 @@ std::optional<Ended> mpvRun(const std::string &clip)
     return e;
 }
 
-// The 71 clip encodings, two at a time as the two-core build runs them.
-double buildClips(const std::string &clipgen, const std::string &svgDir)
+// The 71 clip encodings, two at a time as the two-core build runs them: wall time, and their
+// CPU time, which what else runs on the machine changes less.
+struct ClipBuild
+{
+    double seconds = -1;
+    double cpuSeconds = 0;
+};
+
+ClipBuild buildClips(const std::string &clipgen, const std::string &svgDir)
 {
     QTemporaryDir out;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const auto start = Clock::now();
     std::vector<Child> running;
     bool failed = false;
+    double cpu = 0;
     for (int clip = 1; clip <= RSMaxNum || !running.empty();) {
         if (clip <= RSMaxNum && running.size() < 2) {
             const std::string file = out.filePath(QStringLiteral("%1.wmv").arg(clip)).toStdString();
@@ -428,12 +436,17 @@ double buildClips(const std::string &clipgen, const std::string &svgDir)
             continue;
         }
         int status = 0;
-        const pid_t done = wait(&status);
+        rusage usage{};
+        const pid_t done = wait4(-1, &status, 0, &usage);
         failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        cpu += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         std::erase_if(running, [done](const Child &c) { return c.pid == done; });
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return failed ? -1 : msSince(start) / 1000.0;
+    if (failed)
+        return {};
+    return {msSince(start) / 1000.0, cpu};
 }
 
 std::string self()
@@ -518,12 +531,12 @@ int all(const Args &args)
                 inproc[line.substr(0, colon)].push_back(std::atof(line.c_str() + colon + 1));
         }
     }
-    double clipSeconds = -1;
+    ClipBuild clips;
     const auto clipgen = absolute(option(args, "--clipgen"));
     const auto svgDir = option(args, "--svg-dir");
     if (clipgen && svgDir && wanted("clips")) {
         progress("building all clips", 1);
-        clipSeconds = buildClips(*clipgen, *svgDir);
+        clips = buildClips(*clipgen, *svgDir);
     }
 
     const auto count = [](const std::vector<double> &v) { return int(v.size()); };
@@ -565,8 +578,10 @@ int all(const Args &args)
     const auto &anon = inproc["catalogue-anon-kib"];
     std::printf("opening the catalogue: %.0f KiB of RssAnon (n=%d) (goal < 1 MB)\n", median(anon),
                 count(anon));
-    if (clipSeconds >= 0)
-        std::printf("building all 71 clips: %.1f s (goal <= 60 s)\n", clipSeconds);
+    if (clips.seconds >= 0)
+        std::printf("building all 71 clips: %.1f s (CPU %.1f s, %.1f s on two free cores) "
+                    "(goal <= 60 s)\n",
+                    clips.seconds, clips.cpuSeconds, clips.cpuSeconds / 2);
     else if (clipgen)
         std::printf("building all 71 clips: failed (goal <= 60 s)\n");
     return 0;
