@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -133,6 +134,7 @@ private:
         m_completions = 0;
         std::uniform_int_distribution<int> row(0, m_form.lbKata->count() - 1);
         m_form.lbKata->setCurrentRow(row(m_random));
+        m_sinceClick.start();
         m_form.Button1->click();
         // A refused showing gets no completion; it is counted as an error box.
         if (m_form.Button1->isEnabled())
@@ -150,8 +152,14 @@ private:
         }
         const qint64 end = m_form.MediaPlayer1->PaintedFrameTime();
         m_lowestEndUs = qMin(m_lowestEndUs, end);
-        if (end < kEndFrameUs)
+        if (end < kEndFrameUs) {
             ++m_early;
+            std::printf("  showing %d (%s) ended after %.1f s with the picture of %.2f s%s%s\n",
+                        m_started, qPrintable(m_form.lbKata->currentItem()->text()),
+                        double(m_sinceClick.elapsed()) / 1000.0, double(end) / 1e6,
+                        m_form.MediaPlayer1->LastError().isEmpty() ? "" : ", media error: ",
+                        qPrintable(m_form.MediaPlayer1->LastError()));
+        }
         afterShowing();
     }
 
@@ -177,6 +185,7 @@ private:
     int m_notified = 0;
     int m_twice = 0;
     int m_early = 0;
+    QElapsedTimer m_sinceClick;
     qint64 m_lowestEndUs = std::numeric_limits<qint64>::max();
 };
 
