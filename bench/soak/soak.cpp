@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <malloc.h>
 #include <random>
-#include <unistd.h>
 
 namespace {
 
@@ -27,14 +26,30 @@ constexpr double kGrowthGoalMb = 2.0;
 // A completion this early in the clip did not come from its end.
 constexpr qint64 kEndFrameUs = 4000000;
 
-double residentMb()
+// Resident memory in MB, all of it and the part that is the process's own (anonymous); the rest
+// is pages of mapped files, such as the clips read in place from the executable.
+struct Resident
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0
-                             : -1;
+    double total = -1;
+    double anonymous = -1;
+};
+
+Resident resident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    Resident r;
+    if (!status.open(QIODevice::ReadOnly))
+        return r;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        if (fields[0] == "VmRSS:")
+            r.total = fields[1].toDouble() / 1024.0;
+        else if (fields[0] == "RssAnon:")
+            r.anonymous = fields[1].toDouble() / 1024.0;
+    }
+    return r;
 }
 
 // What the heap hands out now: grows with a leak, not with the allocator's own fragmentation.
@@ -54,7 +69,7 @@ int openDescriptors()
 struct Checkpoint
 {
     int showings;
-    double rssMb;
+    Resident rss;
     double heapMb;
     int descriptors;
 };
@@ -92,16 +107,17 @@ public:
             return met ? "ok" : "NOT MET";
         };
         for (const Checkpoint &c : m_checkpoints) {
-            std::printf("after %3d showings: RSS %7.1f MB, heap in use %6.1f MB, %d open "
-                        "descriptors\n",
-                        c.showings, c.rssMb, c.heapMb, c.descriptors);
+            std::printf("after %3d showings: RSS %6.1f MB (anonymous %6.1f MB), heap in use "
+                        "%5.1f MB, %d open descriptors\n",
+                        c.showings, c.rss.total, c.rss.anonymous, c.heapMb, c.descriptors);
         }
         const Checkpoint &first = m_checkpoints.front();
         const Checkpoint &last = m_checkpoints.back();
-        const double growth = last.rssMb - first.rssMb;
-        std::printf("growth after warm-up (%d to %d): %+.1f MB (goal under %.0f MB)  %s\n",
-                    first.showings, last.showings, growth, kGrowthGoalMb,
-                    verdict(growth < kGrowthGoalMb));
+        const double growth = last.rss.total - first.rss.total;
+        std::printf("RSS growth after warm-up (%d to %d): %+.1f MB, anonymous %+.1f MB (goal "
+                    "under %.0f MB)  %s\n",
+                    first.showings, last.showings, growth, last.rss.anonymous - first.rss.anonymous,
+                    kGrowthGoalMb, verdict(growth < kGrowthGoalMb));
         bool sameDescriptors = true;
         for (const Checkpoint &c : m_checkpoints)
             sameDescriptors = sameDescriptors && c.descriptors == first.descriptors;
@@ -167,7 +183,7 @@ private:
     {
         if (!m_checkpointAt.isEmpty() && m_started == m_checkpointAt.front()) {
             m_checkpointAt.removeFirst();
-            m_checkpoints.push_back({m_started, residentMb(), heapInUseMb(), openDescriptors()});
+            m_checkpoints.push_back({m_started, resident(), heapInUseMb(), openDescriptors()});
             std::printf("  %d showings done\n", m_started);
             std::fflush(stdout);
         }
