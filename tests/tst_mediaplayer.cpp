@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
+#include <QMediaPlayer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +71,21 @@ int openWithoutDecoder(const QString &fileName)
     return 0;
 }
 
+// The player's only children are the warm-up's own player and its buffer: one coming means the
+// warm-up has begun, even with a backend that opens the clip before the event loop runs again.
+class WarmUpWatch : public QObject
+{
+public:
+    bool begun = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        begun = begun || event->type() == QEvent::ChildAdded;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class MediaPlayerTest : public QObject
@@ -90,6 +107,8 @@ private slots:
     void openOfAMissingFileRaisesTheMediaText();
     void openWithoutADecoderRaisesTheMediaText();
     void picturePlaysAtTheDisplayRectangle();
+    void warmUpLeavesTheShowingsAlone_data();
+    void warmUpLeavesTheShowingsAlone();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -280,6 +299,53 @@ void MediaPlayerTest::picturePlaysAtTheDisplayRectangle()
     // The comparison can tell frames apart.
     const QImage first = ClipDecoder::FrameAt(QStringLiteral("temp2.wmv"), 0, QSize(520, 360));
     QVERIFY(meanDifference(shown, first.copy(0, 0, 512, 360)) > sameTime + 1.0);
+}
+
+void MediaPlayerTest::warmUpLeavesTheShowingsAlone_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addRow("a showing while it opens") << "show";
+    QTest::addRow("the player destroyed while it opens") << "destroy";
+}
+
+// The unseen open of the warm-up clip, started by the display's first paint, neither notifies,
+// nor shows, nor outlives its player.
+void MediaPlayerTest::warmUpLeavesTheShowingsAlone()
+{
+    QFETCH(QString, then);
+    QFrame panel;
+    panel.setFixedSize(520, 360);
+    m_player = std::make_unique<TMediaPlayer>(&panel);
+    const auto beforeThePanel = qScopeGuard([this] { m_player.reset(); });
+    m_player->SetFileName(QStringLiteral("temp2.wmv"));
+    const QByteArray warmUpClip = TestFiles::Read(QStringLiteral("temp1.wmv"));
+    m_player->SetWarmUpClip(warmUpClip);
+    QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
+    QSignalSpy painted(m_player.get(), &TMediaPlayer::framePainted);
+    WarmUpWatch warmUp;
+    m_player->installEventFilter(&warmUp);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTRY_VERIFY(warmUp.begun);
+
+    if (then == u"destroy") {
+        m_player.reset();
+        QTest::qWait(500); // anything left behind would run now
+        return;
+    }
+    m_player->Open();
+    m_player->SetDisplay(&panel);
+    m_player->SetDisplayRect(QRect(0, 0, 520, 360));
+    QCOMPARE(m_player->DisplayRect(), QRect(0, 0, 520, 360));
+    QTest::qWait(300);
+    QCOMPARE(painted.count(), 0);
+    QCOMPARE(notified.count(), 0);
+    m_player->Play();
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
+    QVERIFY(m_player->PaintedFrameTime() >= 4000000);
+    QVERIFY(m_player->findChild<QMediaPlayer *>() == nullptr);
+    QTest::qWait(500);
+    QCOMPARE(notified.count(), 1);
 }
 
 int main(int argc, char *argv[])
