@@ -1,6 +1,9 @@
 #include "catalogue.h"
 
 #include "exception.h"
+#include "imagepages.h"
+
+#include <QScopeGuard>
 
 std::array<std::unique_ptr<TResourceStream>, RSMaxNum + 1> RSKata;
 
@@ -12,6 +15,24 @@ const QString &clipPrefix()
     return prefix;
 }
 
+// Reading a clip maps the executable's pages around it, whole page-cache blocks at a time that
+// take in its neighbours, so the clips would pile up in memory as one after another is used.
+// After each read the pages of all of them go back; the file holds them when they are next read.
+void releaseClipPages()
+{
+    const char *first = nullptr;
+    const char *end = nullptr;
+    for (const auto &stream : RSKata) {
+        if (!stream)
+            continue;
+        const QByteArrayView bytes = stream->Memory();
+        first = first ? qMin(first, bytes.data()) : bytes.data();
+        end = qMax(end, bytes.data() + bytes.size());
+    }
+    if (first)
+        ReleaseImagePages(QByteArrayView(first, end));
+}
+
 } // namespace
 
 void OpenClips()
@@ -20,6 +41,7 @@ void OpenClips()
         RSKata[static_cast<std::size_t>(n)] = std::make_unique<TResourceStream>(
             clipPrefix(), QString::fromLatin1(KatakanaRowOf(n).clipName));
     }
+    releaseClipPages();
 }
 
 void WriteClip(int clipNumber, const QString &fileName)
@@ -29,6 +51,7 @@ void WriteClip(int clipNumber, const QString &fileName)
         throw Exception(QStringLiteral("%1 リソースが見つかりません")
                             .arg(QString::fromLatin1(KatakanaRowOf(clipNumber).clipName)));
     }
+    const auto release = qScopeGuard(releaseClipPages);
     stream->SaveToFile(fileName);
 }
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QResource>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,30 @@ bool insideExecutableImage(const void *address)
     return false;
 }
 
+// Resident kB of the mapping that holds address (for the clips: part of the executable's image).
+qint64 residentKbOfMappingHolding(const void *address)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    const auto value = reinterpret_cast<quintptr>(address);
+    bool inside = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.isEmpty())
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        if (range.size() == 2 && !fields[0].endsWith(':')) {
+            bool ok = false;
+            const quintptr begin = range[0].toULongLong(&ok, 16);
+            inside = ok && value >= begin && value < range[1].toULongLong(nullptr, 16);
+        } else if (inside && fields[0] == "Rss:" && fields.size() > 1) {
+            return fields[1].toLongLong();
+        }
+    }
+    return -1;
+}
+
 const QByteArray kAsfHeaderGuid = QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
 
 } // namespace
@@ -75,6 +100,7 @@ private slots:
     void writeOverALongerFileLeavesExactlyTheClip();
     void writeIgnoresWhereAReadLeftTheStream();
     void failedWriteNamesTheFullPath();
+    void writtenClipsDoNotStayInMemory();
     void releaseDestroysEveryStream();
 
 private:
@@ -83,13 +109,18 @@ private:
 
 void CatalogueTest::initTestCase()
 {
+    const void *clips = QResource(QStringLiteral(":/clips/AKATA")).data();
+    const qint64 clipsBefore = residentKbOfMappingHolding(clips);
     const qint64 anonBefore = residentKb("RssAnon");
-    const qint64 fileBefore = residentKb("RssFile");
     OpenClips();
     const qint64 growth = residentKb("RssAnon") - anonBefore;
-    qInfo("opening the catalogue: %lld kB of own memory, %lld kB of the image paged in", growth,
-          residentKb("RssFile") - fileBefore);
+    const qint64 pagedIn = residentKbOfMappingHolding(clips) - clipsBefore;
+    qInfo("opening the catalogue: %lld kB of own memory, %lld kB of the clips' part of the image "
+          "resident",
+          growth, pagedIn);
     QVERIFY2(growth < 1024, qPrintable(QString::number(growth)));
+    // Reading each clip's size pages in the image around it; those pages go back.
+    QVERIFY2(pagedIn < 512, qPrintable(QString::number(pagedIn)));
 }
 
 void CatalogueTest::init()
@@ -218,6 +249,21 @@ void CatalogueTest::failedWriteNamesTheFullPath()
     const QString expected = QStringLiteral("ファイル \"%1\" を作成できません。")
                                  .arg(m_dir->filePath(QStringLiteral("temp2.wmv")));
     QVERIFY2(message.startsWith(expected) && message.size() > expected.size(), qPrintable(message));
+}
+
+void CatalogueTest::writtenClipsDoNotStayInMemory()
+{
+    const void *clips = RSKata[1]->Memory().data();
+    const qint64 before = residentKbOfMappingHolding(clips);
+    qint64 written = 0;
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        WriteClip(n, QStringLiteral("temp2.wmv"));
+        written += RSKata[static_cast<std::size_t>(n)]->Size();
+        QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(n));
+    }
+    const qint64 growth = residentKbOfMappingHolding(clips) - before;
+    qInfo("writing %lld kB of clips left %lld kB more of them resident", written / 1024, growth);
+    QVERIFY2(growth < 512, qPrintable(QString::number(growth)));
 }
 
 void CatalogueTest::releaseDestroysEveryStream()

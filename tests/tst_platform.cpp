@@ -1,6 +1,7 @@
 #include "application.h"
 #include "exception.h"
 #include "filewriter.h"
+#include "imagepages.h"
 #include "resourcestream.h"
 #include "support/faults.h"
 #include "support/testfiles.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QResource>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +66,8 @@ private slots:
     void resourceStreamReadsInPlace();
     void resourceLookupIgnoresCase();
     void missingResourceRaisesItsName();
+    void releasedPagesKeepTheirData_data();
+    void releasedPagesKeepTheirData();
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -249,6 +253,28 @@ void PlatformTest::resourceLookupIgnoresCase()
     // past the resource's end.
     QCOMPARE(static_cast<const void *>(lower.Memory().data()),
              static_cast<const void *>(mixed.Memory().data()));
+}
+
+void PlatformTest::releasedPagesKeepTheirData_data()
+{
+    QTest::addColumn<bool>("onTheHeap");
+    QTest::addRow("compiled into the image") << false;
+    QTest::addRow("on the heap") << true;
+}
+
+// Handing back pages is for data the image's file holds: from the heap it would come back zeros.
+void PlatformTest::releasedPagesKeepTheirData()
+{
+    QFETCH(bool, onTheHeap);
+    const QByteArray expected = onTheHeap ? QByteArray("Sumiro heap data").repeated(16384)
+                                          : TestFiles::Read(QStringLiteral(":/test/SAMPLE"));
+    const QByteArray heapCopy(expected.constData(), expected.size());
+    const QByteArrayView bytes =
+        onTheHeap
+            ? QByteArrayView(heapCopy)
+            : QByteArrayView(QResource(QStringLiteral(":/test/SAMPLE")).data(), expected.size());
+    ReleaseImagePages(bytes);
+    QVERIFY(bytes == expected);
 }
 
 void PlatformTest::missingResourceRaisesItsName()
