@@ -112,26 +112,37 @@ void TMediaPlayer::warmUp()
     if (m_warmUpClip.isEmpty() || m_state != State::Closed)
         return;
     // A player of its own, which goes once the clip is open: nothing of it reaches the display.
-    auto *buffer = new QBuffer(this);
-    buffer->setData(QByteArray::fromRawData(m_warmUpClip.data(), m_warmUpClip.size()));
-    buffer->open(QIODevice::ReadOnly);
-    auto *player = new QMediaPlayer(this);
-    const auto done = [player, buffer] {
-        if (player->mediaStatus() == QMediaPlayer::LoadingMedia)
-            return;
-        player->deleteLater();
-        buffer->deleteLater();
+    m_warmUpBuffer = new QBuffer(this);
+    m_warmUpBuffer->setData(QByteArray::fromRawData(m_warmUpClip.data(), m_warmUpClip.size()));
+    m_warmUpBuffer->open(QIODevice::ReadOnly);
+    m_warmUpPlayer = new QMediaPlayer(this);
+    const auto done = [this] {
+        if (m_warmUpPlayer->mediaStatus() != QMediaPlayer::LoadingMedia)
+            QMetaObject::invokeMethod(this, &TMediaPlayer::endWarmUp, Qt::QueuedConnection);
     };
-    connect(player, &QMediaPlayer::mediaStatusChanged, player, done);
-    connect(player, &QMediaPlayer::errorOccurred, player, done);
-    player->setSourceDevice(buffer, QUrl(QStringLiteral("warm-up.wmv")));
+    connect(m_warmUpPlayer, &QMediaPlayer::mediaStatusChanged, this, done);
+    connect(m_warmUpPlayer, &QMediaPlayer::errorOccurred, this, done);
+    m_warmUpPlayer->setSourceDevice(m_warmUpBuffer, QUrl(QStringLiteral("warm-up.wmv")));
     done();
+}
+
+void TMediaPlayer::endWarmUp()
+{
+    if (!m_warmUpPlayer)
+        return;
+    m_warmUpPlayer->disconnect(this);
+    // Emptied before it goes, as every player here is: Qt 6.4's GStreamer player destroyed with
+    // its decoder still in place handles that decoder's signals half destroyed, and crashes.
+    m_warmUpPlayer->setSource(QUrl());
+    delete m_warmUpPlayer;
+    delete m_warmUpBuffer;
 }
 
 TMediaPlayer::~TMediaPlayer()
 {
     if (m_backendLoader.joinable())
         m_backendLoader.join();
+    endWarmUp();
     m_completionPending = false;
     // The player first, so no frame arrives on its thread while the rest goes away.
     m_player.reset();
@@ -223,6 +234,10 @@ void TMediaPlayer::onMediaStatusChanged()
         return;
     case QMediaPlayer::EndOfMedia:
         complete();
+        // The decoders of the clip before this one were freed when it was opened; between
+        // showings is the time to give what they left in the heap back to the system, which
+        // the heap does not do by itself for memory below its top.
+        malloc_trim(0);
         return;
     case QMediaPlayer::NoMedia:
     case QMediaPlayer::LoadingMedia:

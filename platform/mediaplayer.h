@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+class QBuffer;
 class QEventLoop;
 class QMediaPlayer;
 class QVideoFrame;
@@ -85,6 +86,7 @@ private:
 
     void prepareBackend();
     void warmUp();
+    void endWarmUp();
     void createBackend();
     void onMediaStatusChanged();
     void onError();
@@ -121,4 +123,7 @@ private:
     // Loads the backend's libraries off the main thread (over 150 ms of dynamic linking).
     std::thread m_backendLoader;
     QByteArrayView m_warmUpClip;
+    // The unseen player of the warm-up and the clip it reads, while it opens.
+    QPointer<QMediaPlayer> m_warmUpPlayer;
+    QPointer<QBuffer> m_warmUpBuffer;
 };

@@ -442,7 +442,12 @@ void FaultTest::faultTable()
         report.insert(QStringLiteral("stderr"), err.trimmed());
         QCOMPARE(err.count(u'\n'), 1);
     }
-    const QString context = lines.join(u'\n') + u"\n--- stderr:\n"_qs + err.right(3000);
+    const QString context =
+        QStringLiteral("child: %1, exit code %2\n")
+            .arg(child.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                           : QStringLiteral("ended"))
+            .arg(child.exitCode()) +
+        lines.join(u'\n') + u"\n--- stderr:\n"_qs + err.right(3000);
 
     for (const QString &fact : std::as_const(facts)) {
         const QString key = fact.section(u'=', 0, 0);
