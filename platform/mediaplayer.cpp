@@ -367,7 +367,7 @@ void TMediaPlayer::Close()
     m_state = State::Closed;
     ++m_generation;
     if (m_surface)
-        m_surface->setPicture(QImage(), -1);
+        m_surface->clear();
     updateTarget();
 }
 

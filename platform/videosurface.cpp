@@ -11,10 +11,10 @@ VideoSurface::VideoSurface(QWidget *display) : QWidget(display)
     setAccessibleName(display->accessibleName());
 }
 
-void VideoSurface::setPicture(const QImage &picture, qint64 frameTime)
+void VideoSurface::clear()
 {
-    m_picture = picture;
-    m_frameTime = frameTime;
+    m_picture = QImage();
+    m_frameTime = -1;
     update();
 }
 

@@ -12,8 +12,8 @@ class VideoSurface final : public QWidget
 public:
     explicit VideoSurface(QWidget *display);
 
-    // Shown at the next paint.
-    void setPicture(const QImage &picture, qint64 frameTime);
+    // No picture from the next paint on.
+    void clear();
     // Painted now: queued frames coming in a burst would otherwise merge into one paint.
     void showFrame(const QImage &picture, qint64 frameTime);
     qint64 frameTime() const { return m_frameTime; }
