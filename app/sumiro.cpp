@@ -1,7 +1,5 @@
 #include "applicationicon.h"
-#include "catalogue.h"
 #include "fmain.h"
-#include "mediaplayer.h"
 
 #include <QApplication>
 
@@ -83,16 +81,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s (DISPLAY and WAYLAND_DISPLAY are not set)\n", kNoDisplay);
         return EXIT_FAILURE;
     }
-    TMediaPlayer::ConfigureProcess();
     previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication application(argc, argv);
     releaseStartupMessages();
     QApplication::setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.sumiro.Sumiro"));
     TForm1 Form1;
-    // Any clip does: the backend opens it once, unseen, before the first showing needs it.
-    if (RSKata[1])
-        Form1.MediaPlayer1->SetWarmUpClip(RSKata[1]->Memory());
     Form1.show();
     return application.exec();
 }

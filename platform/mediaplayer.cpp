@@ -1,40 +1,17 @@
 #include "mediaplayer.h"
 
 #include "exception.h"
-#include "frameconverter.h"
+#include "mediaengine.h"
+#include "playbackworker.h"
+#include "videodecoder.h"
 #include "videosurface.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
-#include <QLoggingCategory>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
-#include <QThread>
 #include <QTimer>
-#include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QWidget>
 
-#include <dlfcn.h>
-#include <malloc.h>
-
 namespace {
-
-// Results of waiting for Open; 0 is what every loop returns when the application quits.
-enum OpenResult
-{
-    Quit = 0,
-    Loaded,
-    Failed,
-    TimedOut
-};
-
-constexpr int kOpenTimeoutMs = 20000;
 
 const QString &noDeviceText()
 {
@@ -42,218 +19,66 @@ const QString &noDeviceText()
     return text;
 }
 
-QString backendName()
+// The name as the engine's file functions take it.
+QByteArray engineFileName(const QString &fileName)
 {
-    const QString chosen = qEnvironmentVariable("QT_MEDIA_BACKEND");
-    return chosen.isEmpty() ? QStringLiteral("gstreamer") : chosen; // Qt's own default
-}
-
-// The backend's plugin file, found the way Qt finds it; empty when it is not there.
-QString backendPlugin()
-{
-    const QString file = QStringLiteral("/multimedia/lib%1mediaplugin.so").arg(backendName());
-    for (const QString &dir : QCoreApplication::libraryPaths()) {
-        if (QFileInfo::exists(dir + file))
-            return dir + file;
-    }
-    return {};
+#ifdef Q_OS_WIN
+    return fileName.toUtf8();
+#else
+    return QFile::encodeName(fileName);
+#endif
 }
 
 } // namespace
 
-void TMediaPlayer::ConfigureProcess()
-{
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    // Qt 6.4's FFmpeg backend writes ">>>> listing codecs" and "Checking HW acceleration" with
-    // plain qDebug(); QT_LOGGING_RULES still turns them back on.
-    if (backendName() == u"ffmpeg")
-        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    // Each clip gets new decoder threads; with an arena each, the freed frames of earlier clips
-    // would stay with the process and its memory grow from showing to showing.
-    mallopt(M_ARENA_MAX, 1);
-}
-
-TMediaPlayer::TMediaPlayer(QObject *parent)
-    : QObject(parent), m_converter(std::make_unique<FrameConverter>())
+TMediaPlayer::TMediaPlayer(QObject *parent) : QObject(parent)
 {
     if (parent && parent->isWidgetType())
         parent->installEventFilter(this);
 }
+
+TMediaPlayer::~TMediaPlayer() = default;
 
 bool TMediaPlayer::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && watched == parent()) {
         watched->removeEventFilter(this);
         // Once this paint is on the screen.
-        QTimer::singleShot(0, this, &TMediaPlayer::prepareBackend);
+        QTimer::singleShot(0, this, [] { MediaEngine::StartLoading(); });
     }
     return QObject::eventFilter(watched, event);
 }
 
-void TMediaPlayer::prepareBackend()
-{
-    if (m_player || m_backendLoader.joinable())
-        return;
-    const QString plugin = backendPlugin();
-    if (plugin.isEmpty())
-        return;
-    m_backendLoader = std::thread([this, file = QFile::encodeName(plugin)] {
-        // Stays loaded, as Qt keeps it: Qt's own load of it then finds it linked already.
-        dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
-        FrameConverter::Load();
-        QMetaObject::invokeMethod(this, &TMediaPlayer::warmUp, Qt::QueuedConnection);
-    });
-}
-
-void TMediaPlayer::warmUp()
-{
-    createBackend();
-    if (m_warmUpClip.isEmpty() || m_state != State::Closed)
-        return;
-    // A player of its own, which goes once the clip is open: nothing of it reaches the display.
-    m_warmUpBuffer = new QBuffer(this);
-    m_warmUpBuffer->setData(QByteArray::fromRawData(m_warmUpClip.data(), m_warmUpClip.size()));
-    m_warmUpBuffer->open(QIODevice::ReadOnly);
-    m_warmUpPlayer = new QMediaPlayer(this);
-    const auto done = [this] {
-        if (m_warmUpPlayer->mediaStatus() != QMediaPlayer::LoadingMedia)
-            QMetaObject::invokeMethod(this, &TMediaPlayer::endWarmUp, Qt::QueuedConnection);
-    };
-    connect(m_warmUpPlayer, &QMediaPlayer::mediaStatusChanged, this, done);
-    connect(m_warmUpPlayer, &QMediaPlayer::errorOccurred, this, done);
-    m_warmUpPlayer->setSourceDevice(m_warmUpBuffer, QUrl(QStringLiteral("warm-up.wmv")));
-    done();
-}
-
-void TMediaPlayer::endWarmUp()
-{
-    if (!m_warmUpPlayer)
-        return;
-    m_warmUpPlayer->disconnect(this);
-    // Emptied before it goes, as every player here is: Qt 6.4's GStreamer player destroyed with
-    // its decoder still in place handles that decoder's signals half destroyed, and crashes.
-    m_warmUpPlayer->setSource(QUrl());
-    delete m_warmUpPlayer;
-    delete m_warmUpBuffer;
-}
-
-TMediaPlayer::~TMediaPlayer()
-{
-    if (m_backendLoader.joinable())
-        m_backendLoader.join();
-    endWarmUp();
-    m_completionPending = false;
-    // The player first, so no frame arrives on its thread while the rest goes away.
-    m_player.reset();
-    m_sink.reset();
-}
-
-void TMediaPlayer::createBackend()
-{
-    if (m_player)
-        return;
-    m_player = std::make_unique<QMediaPlayer>();
-    m_sink = std::make_unique<QVideoSink>();
-    m_player->setVideoSink(m_sink.get());
-    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
-            &TMediaPlayer::onMediaStatusChanged);
-    connect(m_player.get(), &QMediaPlayer::errorOccurred, this, &TMediaPlayer::onError);
-    // Direct: with some backends frames come on the decoder's thread, which then also converts.
-    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, &TMediaPlayer::onFrame,
-            Qt::DirectConnection);
-}
-
 void TMediaPlayer::Open()
 {
-    // Open waits in an event loop; a completion of the playback it cuts short comes after it.
-    m_holdCompletion = true;
     Close();
-    createBackend();
     m_lastError.clear();
-    m_state = State::Opening;
-    ++m_generation;
-    m_player->setSource(QUrl::fromLocalFile(QFileInfo(m_fileName).absoluteFilePath()));
-
-    int result = Loaded;
-    const auto status = m_player->mediaStatus();
-    if (m_player->error() != QMediaPlayer::NoError || status == QMediaPlayer::InvalidMedia) {
-        result = Failed;
-    } else if (status != QMediaPlayer::LoadedMedia && status != QMediaPlayer::BufferedMedia) {
-        QEventLoop wait;
-        m_openWait = &wait;
-        QTimer::singleShot(kOpenTimeoutMs, &wait, [&wait] { wait.exit(TimedOut); });
-        result = wait.exec(QEventLoop::ExcludeUserInputEvents);
-        m_openWait = nullptr;
+    if (!m_worker) {
+        std::unique_ptr<VideoDecoder> decoder = MediaEngine::CreateDecoder();
+        if (!decoder)
+            fail(noDeviceText());
+        PlaybackWorker::Sink sink;
+        // Posted, as the media system's window messages are: handled by the event loop.
+        sink.frameReady = [this] {
+            QMetaObject::invokeMethod(this, &TMediaPlayer::presentFrame, Qt::QueuedConnection);
+        };
+        sink.ended = [this](int generation, bool error, const QString &text) {
+            QMetaObject::invokeMethod(
+                this, [=, this] { playbackEnded(generation, error, text); }, Qt::QueuedConnection);
+        };
+        m_worker = std::make_unique<PlaybackWorker>(std::move(decoder), std::move(sink));
     }
-
-    m_holdCompletion = false;
-    releaseHeldCompletion();
-    if (result != Loaded) {
-        const QString error = m_player->errorString();
-        m_player->setSource(QUrl());
-        m_state = State::Closed;
-        if (result == Quit)
-            throw EAbort();
-        m_lastError = error.isEmpty() ? QStringLiteral("原因不明のエラー") : error;
-        throw Exception(m_lastError);
-    }
-
-    m_state = State::Open;
-    const QSize frame = m_player->metaData().value(QMediaMetaData::Resolution).toSize();
-    m_displayRect = frame.isValid() ? QRect(QPoint(0, 0), frame) : QRect();
+    if (!m_worker->open(engineFileName(m_fileName)))
+        fail(m_worker->error().isEmpty() ? QStringLiteral("原因不明のエラー") : m_worker->error());
+    m_open = true;
+    m_displayRect = QRect(QPoint(0, 0), m_worker->frameSize());
     updateTarget();
 }
 
-// The first result ends the wait: one that comes in the same turn of the loop must not replace it.
-void TMediaPlayer::finishOpenWait(int result)
+void TMediaPlayer::fail(const QString &text)
 {
-    if (m_openWait)
-        m_openWait->exit(result);
-    m_openWait = nullptr;
-}
-
-void TMediaPlayer::releaseHeldCompletion()
-{
-    if (!m_completionHeld)
-        return;
-    m_completionHeld = false;
-    QMetaObject::invokeMethod(this, &TMediaPlayer::notified, Qt::QueuedConnection);
-}
-
-void TMediaPlayer::onMediaStatusChanged()
-{
-    switch (m_player->mediaStatus()) {
-    case QMediaPlayer::LoadedMedia:
-    case QMediaPlayer::BufferedMedia:
-        finishOpenWait(Loaded);
-        return;
-    case QMediaPlayer::InvalidMedia:
-        finishOpenWait(Failed);
-        complete();
-        return;
-    case QMediaPlayer::EndOfMedia:
-        complete();
-        // The decoders of the clip before this one were freed when it was opened; between
-        // showings is the time to give what they left in the heap back to the system, which
-        // the heap does not do by itself for memory below its top.
-        malloc_trim(0);
-        return;
-    case QMediaPlayer::NoMedia:
-    case QMediaPlayer::LoadingMedia:
-    case QMediaPlayer::StalledMedia:
-    case QMediaPlayer::BufferingMedia:
-        return;
-    }
-}
-
-void TMediaPlayer::onError()
-{
-    if (m_player->error() == QMediaPlayer::NoError)
-        return;
-    m_lastError = m_player->errorString();
-    finishOpenWait(Failed);
-    complete();
+    m_lastError = text;
+    throw Exception(text);
 }
 
 void TMediaPlayer::SetDisplay(QWidget *window)
@@ -271,7 +96,7 @@ void TMediaPlayer::SetDisplay(QWidget *window)
 
 void TMediaPlayer::SetDisplayRect(const QRect &rect)
 {
-    if (m_state != State::Open)
+    if (!m_open)
         return;
     m_displayRect = rect;
     updateTarget();
@@ -279,50 +104,30 @@ void TMediaPlayer::SetDisplayRect(const QRect &rect)
 
 void TMediaPlayer::updateTarget()
 {
-    const bool showing = m_surface && m_state == State::Open && !m_displayRect.isEmpty();
+    const bool showing = m_surface && m_open && !m_displayRect.isEmpty();
     const qreal ratio = m_display ? m_display->devicePixelRatioF() : 1.0;
-    {
-        std::lock_guard lock(m_frameMutex);
-        m_target = showing ? m_displayRect.size() * ratio : QSize();
-        m_targetRatio = ratio;
-    }
-    if (!m_surface)
-        return;
-    m_surface->setGeometry(m_displayRect);
-    m_surface->setVisible(showing);
-    if (showing)
-        m_surface->raise();
+    if (m_worker)
+        m_worker->setTarget(showing ? m_displayRect.size() * ratio : QSize(), ratio);
+    if (m_surface)
+        m_surface->setGeometry(m_displayRect);
 }
 
-void TMediaPlayer::onFrame(const QVideoFrame &frame)
+void TMediaPlayer::presentFrame()
 {
-    // The last picture stays when the stream ends, as it does after Stop.
-    if (!frame.isValid())
+    std::optional<PlaybackWorker::Frame> frame = m_worker->takeFrame();
+    // A frame still on its way from a playback that has ended since.
+    if (!frame || !m_completionPending || frame->generation != m_playing || !m_surface)
         return;
-    const int generation = m_generation;
-    QImage picture;
-    {
-        std::lock_guard lock(m_frameMutex);
-        picture = m_converter->convert(frame, m_target, m_targetRatio);
-    }
-    if (picture.isNull())
-        return;
-    const qint64 time = frame.startTime();
-    if (QThread::currentThread() == thread()) {
-        present(picture, time, generation);
-    } else {
-        QMetaObject::invokeMethod(
-            this, [this, picture, time, generation] { present(picture, time, generation); },
-            Qt::QueuedConnection);
-    }
+    m_surface->showFrame(frame->picture, frame->time);
 }
 
-void TMediaPlayer::present(const QImage &picture, qint64 frameTime, int generation)
+void TMediaPlayer::playbackEnded(int generation, bool error, const QString &text)
 {
-    // A frame still queued from a clip that has been closed since.
-    if (generation != m_generation || m_state != State::Open || !m_surface)
+    if (!m_completionPending || generation != m_playing)
         return;
-    m_surface->showFrame(picture, frameTime);
+    if (error)
+        m_lastError = text.isEmpty() ? QStringLiteral("原因不明のエラー") : text;
+    complete();
 }
 
 qint64 TMediaPlayer::PaintedFrameTime() const
@@ -332,7 +137,7 @@ qint64 TMediaPlayer::PaintedFrameTime() const
 
 void TMediaPlayer::requireOpen() const
 {
-    if (m_state != State::Open)
+    if (!m_open)
         throw Exception(noDeviceText());
 }
 
@@ -341,31 +146,23 @@ void TMediaPlayer::Play()
     requireOpen();
     complete(); // a playback still running is superseded
     m_completionPending = true;
-    if (m_player->position() != 0)
-        m_player->setPosition(0);
-    m_player->play();
+    m_playing = m_worker->play();
 }
 
 void TMediaPlayer::Stop()
 {
     requireOpen();
-    // Pausing keeps the picture that is showing, as a stopped player does.
-    m_player->pause();
+    m_worker->stop();
     complete();
 }
 
 void TMediaPlayer::Close()
 {
-    // An Open still waiting is cut short: it raises EAbort, so nothing plays after a close.
-    if (m_state == State::Opening)
-        finishOpenWait(Quit);
-    if (m_state != State::Open)
+    if (!m_open)
         return;
-    m_player->stop();
+    m_worker->close();
     complete();
-    m_player->setSource(QUrl());
-    m_state = State::Closed;
-    ++m_generation;
+    m_open = false;
     if (m_surface)
         m_surface->clear();
     updateTarget();
@@ -376,10 +173,6 @@ void TMediaPlayer::complete()
     if (!m_completionPending)
         return;
     m_completionPending = false;
-    if (m_holdCompletion) {
-        m_completionHeld = true;
-        return;
-    }
     // Posted, like a window message: it reaches the program from the event loop, never from
     // inside the call that ended the playback.
     QMetaObject::invokeMethod(this, &TMediaPlayer::notified, Qt::QueuedConnection);

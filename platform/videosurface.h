@@ -4,7 +4,7 @@
 #include <QWidget>
 
 // The child window the player draws its picture into, placed at the display rectangle inside the
-// display window, which clips it.
+// display window, which clips it. Hidden while it has no picture.
 class VideoSurface final : public QWidget
 {
     Q_OBJECT
@@ -12,9 +12,9 @@ class VideoSurface final : public QWidget
 public:
     explicit VideoSurface(QWidget *display);
 
-    // No picture from the next paint on.
+    // No picture: hidden until the next one.
     void clear();
-    // Painted now: queued frames coming in a burst would otherwise merge into one paint.
+    // Shown and painted now: queued frames coming in a burst would otherwise merge into one paint.
     void showFrame(const QImage &picture, qint64 frameTime);
     qint64 frameTime() const { return m_frameTime; }
 

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -69,9 +68,6 @@ public:
         Application::SetErrorPresenter([this](const QString &caption, const QString &text) {
             m_boxes << caption + u'|' + text;
         });
-        // As the program's main does.
-        if (RSKata[1])
-            m_form.MediaPlayer1->SetWarmUpClip(RSKata[1]->Memory());
         m_form.show();
         m_form.lbKata->setCurrentRow(kClipRow);
         QObject::connect(m_form.MediaPlayer1, &TMediaPlayer::notified, &m_form,
@@ -121,24 +117,6 @@ public:
     void close()
     {
         script.then([this] { closeNow(); });
-    }
-
-    // Closes from inside the wait of the Open that the next press starts.
-    void closeWhileOpenWaits()
-    {
-        script.then([this] {
-            QTimer::singleShot(0, &m_form, [this] {
-                report << QStringLiteral("closedInOpen=%1")
-                              .arg(QThread::currentThread()->loopLevel() > 1 &&
-                                           !m_form.Button1->isEnabled() &&
-                                           !m_form.MediaPlayer1->IsOpen()
-                                       ? 1
-                                       : 0);
-                m_closing = true;
-                m_form.BitBtn1->click();
-            });
-            m_form.Button1->click();
-        });
     }
 
     // After the event loop: what is left.
@@ -237,7 +215,7 @@ void buildScenario(const QString &name, Child &c)
         c.show();
         c.script.then([&c] { c.unwritable.reset(); });
         c.showToTheEnd();
-    } else if (name == u"refused") {
+    } else if (name == u"refused" || name == u"no-engine") {
         c.show();
     } else if (name == u"played") {
         c.showToTheEnd();
@@ -256,9 +234,6 @@ void buildScenario(const QString &name, Child &c)
         c.showToTheEnd();
         c.script.then([] { replaceWithOtherProgramsFile(QStringLiteral("temp2.wmv")); });
         c.showToTheEnd();
-    } else if (name == u"close-while-open-waits") {
-        c.closeWhileOpenWaits();
-        return;
     } else if (name == u"close-during-playback") {
         c.show();
         c.awaitFirstPicture();
@@ -303,7 +278,6 @@ private slots:
 void FaultTest::faultTable_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("scenario");
     // The error box the user sees: "" none; "create:<cause>" the file-creation message for
     // temp2.wmv; "media" the media system's text.
@@ -317,65 +291,55 @@ void FaultTest::faultTable_data()
                              u"exec=0"_qs, u"exit=0"_qs, u"crashed=0"_qs};
     const QStringList refused{u"button=1"_qs, u"filecheck=2"_qs};
 
-    // Both media backends the program can use; Qt's default and the one it chooses itself.
-    for (const char *backend : {"gstreamer", "ffmpeg"}) {
-        const auto row = [backend](const char *name, const char *fault = "") -> QTestData & {
-            return QTest::addRow("%s: %s", backend, name)
-                   << QString::fromLatin1(fault) << QString::fromLatin1(backend);
-        };
-        row("working directory not writable")
-            << "unwritable"
-            << "create:Read-only file system"
-            << QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + refused + closed
-            << "temp2.wmv";
-        row("a directory named temp2.wmv in the way", "directory")
-            << "refused"
-            << "create:Is a directory"
-            << QStringList{u"afterFault=temp2.wmv"_qs, u"shows=refused"_qs} + refused + closed
-            << "temp2.wmv";
-        row("temp2.wmv a symlink to a file of the user's", "symlink")
-            << "played"
-            << "" << QStringList{u"shows=played"_qs} + closed << "notes.txt,temp2.wmv";
-        row("file-size limit reached while writing")
-            << "fsize"
-            << "create:File too large"
-            << QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + refused + closed
-            << "temp2.wmv";
-        row("previous temp file deleted while open")
-            << "previous-deleted"
-            << "" << QStringList{u"shows=played,played"_qs} + closed << "temp1.wmv";
-        row("previous temp file replaced while open")
-            << "previous-replaced"
-            << "" << QStringList{u"shows=played,played"_qs} + closed << "temp1.wmv,temp2.wmv";
-        row("closing before any showing")
-            << "close-before"
-            << "" << QStringList{u"shows="_qs, u"notified=0"_qs} + closed << "";
-        row("closing while Open waits")
-            << "close-while-open-waits"
-            << "" << QStringList{u"closedInOpen=1"_qs, u"shows="_qs, u"notified=0"_qs} + closed
-            << "temp2.wmv";
-        row("closing during playback")
-            << "close-during-playback"
-            << "" << QStringList{u"notified=1"_qs} + closed << "temp2.wmv";
-        row("closing right after the completion")
-            << "close-after-completion"
-            << "" << QStringList{u"shows=played"_qs, u"notified=1"_qs} + closed << "temp2.wmv";
-        row("a completion arriving after the close began")
-            << "close-during-playback"
-            << ""
-            << QStringList{u"late=untouched"_qs, u"lateButton=1"_qs, u"lateFileCheck=1"_qs} + closed
-            << "temp2.wmv";
-    }
-    // Only GStreamer's decoders can be taken away.
-    QTest::addRow("gstreamer: no video decoder for the clip")
-        << "no-decoder"
-        << "gstreamer"
-        << "refused"
-        << "media" << QStringList{u"shows=refused"_qs, u"notified=0"_qs} + refused + closed
+    const auto row = [](const char *name, const char *fault = "") -> QTestData & {
+        return QTest::newRow(name) << QString::fromLatin1(fault);
+    };
+    row("working directory not writable")
+        << "unwritable"
+        << "create:Read-only file system"
+        << QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + refused + closed
         << "temp2.wmv";
+    row("a directory named temp2.wmv in the way", "directory")
+        << "refused"
+        << "create:Is a directory"
+        << QStringList{u"afterFault=temp2.wmv"_qs, u"shows=refused"_qs} + refused + closed
+        << "temp2.wmv";
+    row("temp2.wmv a symlink to a file of the user's", "symlink")
+        << "played"
+        << "" << QStringList{u"shows=played"_qs} + closed << "notes.txt,temp2.wmv";
+    row("file-size limit reached while writing")
+        << "fsize"
+        << "create:File too large"
+        << QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + refused + closed
+        << "temp2.wmv";
+    row("previous temp file deleted while open")
+        << "previous-deleted"
+        << "" << QStringList{u"shows=played,played"_qs} + closed << "temp1.wmv";
+    row("previous temp file replaced while open")
+        << "previous-replaced"
+        << "" << QStringList{u"shows=played,played"_qs} + closed << "temp1.wmv,temp2.wmv";
+    row("closing before any showing")
+        << "close-before"
+        << "" << QStringList{u"shows="_qs, u"notified=0"_qs} + closed << "";
+    row("closing during playback") << "close-during-playback"
+                                   << "" << QStringList{u"notified=1"_qs} + closed << "temp2.wmv";
+    row("closing right after the completion")
+        << "close-after-completion"
+        << "" << QStringList{u"shows=played"_qs, u"notified=1"_qs} + closed << "temp2.wmv";
+    row("a completion arriving after the close began")
+        << "close-during-playback"
+        << ""
+        << QStringList{u"late=untouched"_qs, u"lateButton=1"_qs, u"lateFileCheck=1"_qs} + closed
+        << "temp2.wmv";
+    // FFmpeg's libraries missing or broken: no media device, as on a machine without one.
+    row("FFmpeg cannot be loaded") << "no-engine"
+                                   << "media"
+                                   << QStringList{u"shows=refused"_qs, u"notified=0"_qs,
+                                                  u"lastError=MCI デバイスがありません"_qs} +
+                                          refused + closed
+                                   << "temp2.wmv";
     QTest::addRow("no display at all")
         << "no-display"
-        << ""
         << ""
         << ""
         << QStringList{u"crashed=0"_qs, u"exit=1"_qs,
@@ -387,7 +351,6 @@ void FaultTest::faultTable_data()
 void FaultTest::faultTable()
 {
     QFETCH(QString, fault);
-    QFETCH(QString, backend);
     QFETCH(QString, scenario);
     QFETCH(QString, box);
     QFETCH(QStringList, facts);
@@ -401,12 +364,9 @@ void FaultTest::faultTable()
 
     // The user's own files, which must come through byte for byte.
     QMap<QString, QByteArray> usersFiles;
-    QProcessEnvironment env = fault == u"no-decoder" ? TestFiles::WithoutWmvDecoder()
-                                                     : QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QString program = QCoreApplication::applicationFilePath();
     QStringList arguments{u"--scenario"_qs, scenario};
-    if (!backend.isEmpty())
-        env.insert(QStringLiteral("QT_MEDIA_BACKEND"), backend);
     if (fault == u"directory") {
         QVERIFY(QDir(dir).mkpath(QStringLiteral("temp2.wmv")));
         usersFiles.insert(QStringLiteral("temp2.wmv/inside"), "the user's");
@@ -499,9 +459,16 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--scenario") == 0) {
         Faults::EnterPrivateMountNamespace();
-        TMediaPlayer::ConfigureProcess(); // as the program's main does
+        const QString scenario = QString::fromLocal8Bit(argv[2]);
+        // Before anything can load the engine: it starts loading once the window is painted.
+        std::optional<Faults::HiddenFfmpeg> hidden;
+        if (scenario == u"no-engine") {
+            hidden.emplace();
+            if (!hidden->error().isEmpty())
+                qFatal("cannot hide FFmpeg: %s", qPrintable(hidden->error()));
+        }
         QApplication app(argc, argv);
-        return runScenario(QString::fromLocal8Bit(argv[2]));
+        return runScenario(scenario);
     }
     QCoreApplication app(argc, argv);
     FaultTest test;

@@ -29,8 +29,8 @@ QByteArray clipBytes(int n)
     return QByteArray(bytes.data(), bytes.size());
 }
 
-// Run in a child process without a decoder: one showing, then what the user saw.
-int showWithoutDecoder()
+// Run in a child process in which FFmpeg cannot be loaded: one showing, then what the user saw.
+int showWithoutTheEngine()
 {
     QStringList shown;
     Application::SetErrorPresenter(
@@ -65,7 +65,7 @@ private slots:
     void closingEndsWithoutAnErrorBox_data();
     void closingEndsWithoutAnErrorBox();
     void unwritableDirectoryIsReportedAndTheButtonReturns();
-    void missingDecoderIsReportedAndTheButtonReturns();
+    void missingEngineIsReportedAndTheButtonReturns();
     void everyPositionIsPickedOverManyStarts();
 
 private:
@@ -252,13 +252,13 @@ void MainWindowTest::unwritableDirectoryIsReportedAndTheButtonReturns()
     QCOMPARE(FileCheck, 1);
 }
 
-void MainWindowTest::missingDecoderIsReportedAndTheButtonReturns()
+// As on a machine whose FFmpeg libraries are missing or broken: the window works, and a showing
+// finds no media device.
+void MainWindowTest::missingEngineIsReportedAndTheButtonReturns()
 {
     QProcess child;
-    child.setProcessEnvironment(TestFiles::WithoutWmvDecoder());
     child.setWorkingDirectory(m_dir->path());
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--show-without-decoder")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--show-without-engine")});
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
@@ -268,7 +268,7 @@ void MainWindowTest::missingDecoderIsReportedAndTheButtonReturns()
     const QStringList box = lines[0].split(u'|');
     QCOMPARE(box.size(), 2);
     QCOMPARE(box[0], u"tst_mainwindow"_qs);
-    QVERIFY(box[1].size() > 1 && box[1].endsWith(u'.'));
+    QCOMPARE(box[1], u"MCI デバイスがありません."_qs);
     QCOMPARE(lines[1], u"1 2 0"_qs); // button back, FileCheck unchanged, nothing open
     QCOMPARE(lines[2], u"closed"_qs);
 }
@@ -290,9 +290,13 @@ void MainWindowTest::everyPositionIsPickedOverManyStarts()
 
 int main(int argc, char *argv[])
 {
-    if (argc == 2 && qstrcmp(argv[1], "--show-without-decoder") == 0) {
+    if (argc == 2 && qstrcmp(argv[1], "--show-without-engine") == 0) {
+        Faults::EnterPrivateMountNamespace();
+        const Faults::HiddenFfmpeg hidden;
+        if (!hidden.error().isEmpty())
+            qFatal("cannot hide FFmpeg: %s", qPrintable(hidden.error()));
         QApplication app(argc, argv);
-        return showWithoutDecoder();
+        return showWithoutTheEngine();
     }
     Faults::EnterPrivateMountNamespace();
     QApplication app(argc, argv);

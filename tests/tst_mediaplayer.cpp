@@ -3,19 +3,18 @@
 #include "mediaplayer.h"
 #include "support/clipdecoder.h"
 #include "support/testfiles.h"
-#include "support/testmain.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
-#include <QMediaPlayer>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -61,29 +60,28 @@ double meanDifference(const QImage &a, const QImage &b)
     return double(sum) / (3.0 * x.width() * x.height());
 }
 
-// Run in a child process whose GStreamer has no decoder for the clips: prints what Open raised.
-int openWithoutDecoder(const QString &fileName)
+QByteArray clipBytes(int n)
 {
-    TMediaPlayer player;
-    player.SetFileName(fileName);
-    const QString message = raisedMessage([&] { player.Open(); });
-    std::printf("%s\n%d\n", message.toUtf8().constData(), player.IsOpen() ? 1 : 0);
-    return 0;
+    const QByteArrayView bytes = RSKata[static_cast<std::size_t>(n)]->Memory();
+    return QByteArray(bytes.data(), bytes.size());
 }
 
-// The player's only children are the warm-up's own player and its buffer: one coming means the
-// warm-up has begun, even with a backend that opens the clip before the event loop runs again.
-class WarmUpWatch : public QObject
+bool writeFile(const QString &name, const QByteArray &bytes)
 {
-public:
-    bool begun = false;
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+// Records the clip times of the pictures the player paints.
+struct PaintLog
+{
+    explicit PaintLog(TMediaPlayer &player)
     {
-        begun = begun || event->type() == QEvent::ChildAdded;
-        return QObject::eventFilter(watched, event);
+        QObject::connect(&player, &TMediaPlayer::framePainted, &player,
+                         [this](qint64 time) { times << time; });
     }
+    QList<qint64> times;
 };
 
 } // namespace
@@ -105,10 +103,18 @@ private slots:
     void operationsWithoutAClipRaise();
     void openAndCloseReleaseTheFile();
     void openOfAMissingFileRaisesTheMediaText();
-    void openWithoutADecoderRaisesTheMediaText();
     void picturePlaysAtTheDisplayRectangle();
-    void warmUpLeavesTheShowingsAlone_data();
-    void warmUpLeavesTheShowingsAlone();
+    void nothingShowsBeforeTheFirstFrame();
+    void playAgainStartsFromTheFirstFrame();
+    void lateFramesAreSkippedNotDelayed();
+    void oneFailureNeverSticks_data();
+    void oneFailureNeverSticks();
+    void aFileWrittenAnewPlaysItsNewContent_data();
+    void aFileWrittenAnewPlaysItsNewContent();
+
+private:
+    void showIn(QFrame &panel);
+    void expectPictureOf(QFrame &panel, const QString &file);
 
 private:
     std::optional<QTemporaryDir> m_dir;
@@ -256,104 +262,207 @@ void MediaPlayerTest::openOfAMissingFileRaisesTheMediaText()
     QCOMPARE(raisedMessage([&] { m_player->Play(); }), u"MCI デバイスがありません"_qs);
 }
 
-void MediaPlayerTest::openWithoutADecoderRaisesTheMediaText()
+void MediaPlayerTest::showIn(QFrame &panel)
 {
-    // A real GStreamer set-up in which no element may decode Windows Media Video.
-    QProcess child;
-    child.setProcessEnvironment(TestFiles::WithoutWmvDecoder());
-    child.setWorkingDirectory(m_dir->path());
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--open-without-decoder"), QStringLiteral("temp2.wmv")});
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
-    const QStringList lines =
-        QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u'\n');
-    QCOMPARE(lines.size(), 2);
-    QVERIFY2(!lines[0].isEmpty(), "Open raised no text");
-    QCOMPARE(lines[1], u"0"_qs);
-}
-
-void MediaPlayerTest::picturePlaysAtTheDisplayRectangle()
-{
-    QFrame panel;
     panel.setFixedSize(512, 360);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-
     m_player->Open();
     m_player->SetDisplay(&panel);
     m_player->SetDisplayRect(QRect(0, 0, 520, 360));
-    m_player->Play();
-    // Halfway through, strokes are on the way: a frame the empty box alone would not match.
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->PaintedFrameTime() >= 2500000, kPlayTimeoutMs);
+}
+
+// What the panel shows is the clip's frame at the time painted last, decoded independently.
+void MediaPlayerTest::expectPictureOf(QFrame &panel, const QString &file)
+{
     const QImage shown = panel.grab().toImage();
     const qint64 time = m_player->PaintedFrameTime();
-
-    const QImage expected =
-        ClipDecoder::FrameAt(QStringLiteral("temp2.wmv"), time, QSize(520, 360));
+    const QImage expected = ClipDecoder::FrameAt(file, time, QSize(520, 360));
     QVERIFY(!expected.isNull());
     QCOMPARE(shown.size(), QSize(512, 360));
     const double sameTime = meanDifference(shown, expected.copy(0, 0, 512, 360));
     QVERIFY2(sameTime < 3.0, qPrintable(QString::number(sameTime)));
     // The comparison can tell frames apart.
-    const QImage first = ClipDecoder::FrameAt(QStringLiteral("temp2.wmv"), 0, QSize(520, 360));
+    const QImage first = ClipDecoder::FrameAt(file, 0, QSize(520, 360));
     QVERIFY(meanDifference(shown, first.copy(0, 0, 512, 360)) > sameTime + 1.0);
 }
 
-void MediaPlayerTest::warmUpLeavesTheShowingsAlone_data()
+void MediaPlayerTest::picturePlaysAtTheDisplayRectangle()
 {
-    QTest::addColumn<QString>("then");
-    QTest::addRow("a showing while it opens") << "show";
-    QTest::addRow("the player destroyed while it opens") << "destroy";
+    QFrame panel;
+    showIn(panel);
+    m_player->Play();
+    // Halfway through, strokes are on the way: a frame the empty box alone would not match.
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->PaintedFrameTime() >= 2500000, kPlayTimeoutMs);
+    expectPictureOf(panel, QStringLiteral("temp2.wmv"));
 }
 
-// The unseen open of the warm-up clip, started by the display's first paint, neither notifies,
-// nor shows, nor outlives its player.
-void MediaPlayerTest::warmUpLeavesTheShowingsAlone()
+// Until the clip's first frame is ready the display window shows its own background: no black
+// or other picture in between.
+void MediaPlayerTest::nothingShowsBeforeTheFirstFrame()
 {
-    QFETCH(QString, then);
     QFrame panel;
-    panel.setFixedSize(520, 360);
-    m_player = std::make_unique<TMediaPlayer>(&panel);
-    const auto beforeThePanel = qScopeGuard([this] { m_player.reset(); });
-    m_player->SetFileName(QStringLiteral("temp2.wmv"));
-    const QByteArray warmUpClip = TestFiles::Read(QStringLiteral("temp1.wmv"));
-    m_player->SetWarmUpClip(warmUpClip);
-    QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
-    QSignalSpy painted(m_player.get(), &TMediaPlayer::framePainted);
-    WarmUpWatch warmUp;
-    m_player->installEventFilter(&warmUp);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QTRY_VERIFY(warmUp.begun);
+    const QImage background = [&] {
+        panel.setFixedSize(512, 360);
+        return panel.grab().toImage();
+    }();
+    PaintLog painted(*m_player);
+    showIn(panel);
+    const auto *surface = panel.findChild<QWidget *>(QStringLiteral("VideoSurface"));
+    QVERIFY(surface);
+    QTest::qWait(200);
+    QVERIFY(!surface->isVisible());
+    QCOMPARE(panel.grab().toImage(), background);
 
-    if (then == u"destroy") {
-        m_player.reset();
-        QTest::qWait(500); // anything left behind would run now
-        return;
-    }
+    m_player->Play();
+    QTRY_VERIFY_WITH_TIMEOUT(!painted.times.isEmpty(), kPlayTimeoutMs);
+    QCOMPARE(painted.times.first(), qint64(0));
+    QVERIFY(surface->isVisible());
+
+    // A closed clip leaves the background again, and so does the next one until its first frame.
+    m_player->Close();
+    QVERIFY(!surface->isVisible());
+    m_player->SetFileName(QStringLiteral("temp1.wmv"));
     m_player->Open();
-    m_player->SetDisplay(&panel);
+    QVERIFY(!surface->isVisible());
+}
+
+void MediaPlayerTest::playAgainStartsFromTheFirstFrame()
+{
+    QFrame panel;
+    showIn(panel);
+    QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
+    PaintLog painted(*m_player);
+    for (int play = 1; play <= 2; ++play) {
+        painted.times.clear();
+        m_player->Play();
+        QTRY_COMPARE_WITH_TIMEOUT(notified.count(), play, kPlayTimeoutMs);
+        QVERIFY(!painted.times.isEmpty());
+        QCOMPARE(painted.times.first(), qint64(0));
+        QVERIFY2(painted.times.last() >= 4900000,
+                 qPrintable(QString::number(painted.times.last())));
+        QVERIFY(std::is_sorted(painted.times.cbegin(), painted.times.cend()));
+    }
+    expectPictureOf(panel, QStringLiteral("temp2.wmv"));
+}
+
+// A GUI thread held up for a while does not hold the clip back: the picture comes back at the
+// clip's time by then, past the frames it missed.
+void MediaPlayerTest::lateFramesAreSkippedNotDelayed()
+{
+    QFrame panel;
+    showIn(panel);
+    PaintLog painted(*m_player);
+    QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
+    m_player->Play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->PaintedFrameTime() >= 1000000, kPlayTimeoutMs);
+    const qint64 before = m_player->PaintedFrameTime();
+    const qsizetype paintedBefore = painted.times.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    QTRY_VERIFY_WITH_TIMEOUT(painted.times.size() > paintedBefore, kPlayTimeoutMs);
+    const qint64 after = painted.times.at(paintedBefore);
+    QVERIFY2(after - before >= 1200000,
+             qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
+    QVERIFY(m_player->PaintedFrameTime() >= 4900000);
+}
+
+void MediaPlayerTest::oneFailureNeverSticks_data()
+{
+    // The bad file is opened where the next good one would be, then the good clip is shown.
+    QTest::addColumn<QByteArray>("bytes");
+    // How the bad file fails: "open" raises; "decoding" opens, and its playback ends with the
+    // engine's text; "end" opens, and its playback ends early, as a clip that ends.
+    QTest::addColumn<QString>("failure");
+    const QByteArray clip = clipBytes(kClipKa);
+    QByteArray garbage(40000, '\0');
+    for (qsizetype i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) % 251);
+    // Past the header, every data packet overwritten.
+    QByteArray damaged = clip;
+    for (qsizetype i = 6000; i < damaged.size(); ++i)
+        damaged[i] = garbage[i % garbage.size()];
+    QTest::addRow("a file of garbage bytes") << garbage << "open";
+    QTest::addRow("an empty file") << QByteArray() << "open";
+    QTest::addRow("a clip cut off in its first object") << clip.left(100) << "open";
+    QTest::addRow("a clip cut off in its header") << clip.left(600) << "decoding";
+    QTest::addRow("a clip cut off halfway") << clip.left(clip.size() / 2) << "end";
+    QTest::addRow("a clip whose packets are damaged") << damaged << "end";
+}
+
+void MediaPlayerTest::oneFailureNeverSticks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, failure);
+    QVERIFY(writeFile(QStringLiteral("bad.wmv"), bytes));
+    QFrame panel;
+    showIn(panel);
+    QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
+    m_player->SetFileName(QStringLiteral("bad.wmv"));
+    const QString raised = raisedMessage([&] { m_player->Open(); });
+    QCOMPARE(raised.isEmpty(), failure != u"open");
+    QCOMPARE(m_player->IsOpen(), failure != u"open");
+    if (failure == u"open") {
+        QCOMPARE(m_player->LastError(), raised);
+    } else {
+        m_player->Play();
+        QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
+        QCOMPARE(m_player->LastError().isEmpty(), failure == u"end");
+    }
+
+    m_player->SetFileName(QStringLiteral("temp2.wmv"));
+    m_player->Open();
     m_player->SetDisplayRect(QRect(0, 0, 520, 360));
     QCOMPARE(m_player->DisplayRect(), QRect(0, 0, 520, 360));
-    QTest::qWait(300);
-    QCOMPARE(painted.count(), 0);
-    QCOMPARE(notified.count(), 0);
+    notified.clear();
     m_player->Play();
     QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
-    QVERIFY(m_player->PaintedFrameTime() >= 4000000);
-    QVERIFY(m_player->findChild<QMediaPlayer *>() == nullptr);
-    QTest::qWait(500);
-    QCOMPARE(notified.count(), 1);
+    QVERIFY(m_player->PaintedFrameTime() >= 4900000);
+    expectPictureOf(panel, QStringLiteral("temp2.wmv"));
+}
+
+void MediaPlayerTest::aFileWrittenAnewPlaysItsNewContent_data()
+{
+    QTest::addColumn<bool>("deletedFirst");
+    QTest::addRow("replaced") << false;
+    QTest::addRow("deleted, then written again") << true;
+}
+
+// The show command writes its file anew before every Open: what plays is what it wrote, never
+// what the same name held the time before.
+void MediaPlayerTest::aFileWrittenAnewPlaysItsNewContent()
+{
+    QFETCH(bool, deletedFirst);
+    WriteClip(kClipKa, QStringLiteral("ka.wmv"));
+    QFrame panel;
+    showIn(panel);
+    QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
+    m_player->Play();
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
+    m_player->SetFileName(QStringLiteral("temp1.wmv"));
+    m_player->Open();
+
+    constexpr int kClipNu = 23; // ヌ: unlike カ in every later frame
+    if (deletedFirst) {
+        QVERIFY(QFile::remove(QStringLiteral("temp2.wmv")));
+        m_player->SetFileName(QStringLiteral("temp2.wmv"));
+        QVERIFY(!raisedMessage([&] { m_player->Open(); }).isEmpty());
+    }
+    WriteClip(kClipNu, QStringLiteral("temp2.wmv"));
+    m_player->SetFileName(QStringLiteral("temp2.wmv"));
+    m_player->Open();
+    m_player->SetDisplayRect(QRect(0, 0, 520, 360));
+    m_player->Play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->PaintedFrameTime() >= 3000000, kPlayTimeoutMs);
+    expectPictureOf(panel, QStringLiteral("temp2.wmv"));
+    // And not カ's: the two clips differ there.
+    const qint64 time = m_player->PaintedFrameTime();
+    const QImage ka = ClipDecoder::FrameAt(QStringLiteral("ka.wmv"), time, QSize(520, 360));
+    QVERIFY(meanDifference(panel.grab().toImage(), ka.copy(0, 0, 512, 360)) > 3.0);
 }
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--open-without-decoder") == 0) {
-        QApplication app(argc, argv);
-        return openWithoutDecoder(QString::fromLocal8Bit(argv[2]));
-    }
     QApplication app(argc, argv);
     MediaPlayerTest test;
     return QTest::qExec(&test, argc, argv);

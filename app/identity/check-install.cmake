@@ -18,6 +18,12 @@ if(NOT EXISTS "${executable}" OR IS_DIRECTORY "${executable}")
     set(failed TRUE)
 endif()
 
+# The playback engine where the program looks for it, relative to itself.
+if(NOT EXISTS "${PREFIX}/${BINDIR}/${ENGINE}")
+    message(SEND_ERROR "not installed where the program finds it: ${BINDIR}/${ENGINE}")
+    set(failed TRUE)
+endif()
+
 # Installed path, then the file it must be a copy of.
 set(expected
     "${DATADIR}/applications/${ID}.desktop" "${ID}.desktop"

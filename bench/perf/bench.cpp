@@ -102,7 +102,6 @@ bool waitForCompletion(TForm1 &form, int timeoutMs)
 
 int inProcess(int argc, char *argv[], int showings)
 {
-    TMediaPlayer::ConfigureProcess(); // as the program's main does
     QApplication application(argc, argv);
     QTemporaryDir scratch;
     QDir::setCurrent(scratch.path());
@@ -115,8 +114,6 @@ int inProcess(int argc, char *argv[], int showings)
     std::printf("catalogue-anon-kib: %ld\n", anonAfter - anonBefore);
 
     TForm1 form;
-    if (RSKata[1]) // as the program's main does
-        form.MediaPlayer1->SetWarmUpClip(RSKata[1]->Memory());
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;

@@ -9,18 +9,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#ifdef SUMIRO_FLOOR_LINKED
-#include <QMediaPlayer>
-#endif
-
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-#ifdef SUMIRO_FLOOR_LINKED
-    // Never true: it only makes this program load Qt Multimedia at start, as Sumiro does.
-    if (argc < 0)
-        delete new QMediaPlayer;
-#endif
     QWidget window(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
                                 Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowCloseButtonHint);

@@ -82,9 +82,6 @@ public:
         Application::SetErrorPresenter([this](const QString &caption, const QString &text) {
             m_errors << caption + QStringLiteral(": ") + text;
         });
-        // As the program's main does.
-        if (RSKata[1])
-            m_form.MediaPlayer1->SetWarmUpClip(RSKata[1]->Memory());
         m_form.show();
         QObject::connect(m_form.MediaPlayer1, &TMediaPlayer::notified, &m_form,
                          [this] { onNotified(); });
@@ -211,8 +208,6 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The program's own set-up of the process: its media backend and malloc arenas.
-    TMediaPlayer::ConfigureProcess();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -242,8 +237,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "sumiro_soak: no scratch directory\n");
         return 2;
     }
-    std::printf("soak: %d showings, media backend %s, seed %u\n", showings,
-                qgetenv("QT_MEDIA_BACKEND").constData(), seed);
+    std::printf("soak: %d showings, seed %u\n", showings, seed);
     std::fflush(stdout);
     Soak soak(showings, seed);
     soak.start();

@@ -1,6 +1,8 @@
 #include "faults.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <csignal>
@@ -63,6 +65,38 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes)
 FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &m_saved);
+}
+
+HiddenLibrary::HiddenLibrary(const QString &dir, const QString &name)
+{
+    if (geteuid() != 0) {
+        m_error = QStringLiteral("only root can bind a file over a library");
+        return;
+    }
+    static QTemporaryFile empty; // lives as long as any mount over it may
+    if (!empty.isOpen() && !empty.open()) {
+        m_error = empty.errorString();
+        return;
+    }
+    const QByteArray source = QFile::encodeName(empty.fileName());
+    const QStringList files = QDir(dir).entryList({name + u'*'}, QDir::Files | QDir::System);
+    for (const QString &file : files) {
+        const QByteArray target = QFile::encodeName(QDir(dir).filePath(file));
+        if (mount(source.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            m_error =
+                QStringLiteral("%1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_mounted << QString::fromLocal8Bit(target);
+    }
+    if (m_mounted.isEmpty())
+        m_error = QStringLiteral("no %1 in %2").arg(name, dir);
+}
+
+HiddenLibrary::~HiddenLibrary()
+{
+    for (const QString &target : std::as_const(m_mounted))
+        umount2(QFile::encodeName(target).constData(), MNT_DETACH);
 }
 
 } // namespace Faults

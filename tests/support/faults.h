@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/resource.h>
 
@@ -42,6 +43,36 @@ public:
 
 private:
     rlimit m_saved{};
+};
+
+// Hides a shared library from the dynamic linker while it lives: an empty file is bound over each
+// of its files in dir (libavcodec.so.59 and the file it links to, say), so loading it fails as
+// on a machine where it is broken or missing. Needs root in a private mount namespace, before
+// anything has loaded the library.
+class HiddenLibrary
+{
+public:
+    HiddenLibrary(const QString &dir, const QString &name);
+    ~HiddenLibrary();
+    HiddenLibrary(const HiddenLibrary &) = delete;
+    HiddenLibrary &operator=(const HiddenLibrary &) = delete;
+
+    // Empty when the library is hidden now; else why not.
+    QString error() const { return m_error; }
+
+private:
+    QStringList m_mounted;
+    QString m_error;
+};
+
+// FFmpeg's libavcodec, without which the playback engine cannot be loaded.
+class HiddenFfmpeg final : public HiddenLibrary
+{
+public:
+    HiddenFfmpeg()
+        : HiddenLibrary(QStringLiteral(SUMIRO_FFMPEG_LIBDIR), QStringLiteral("libavcodec.so"))
+    {
+    }
 };
 
 } // namespace Faults

@@ -1,0 +1,228 @@
+// The decoding engine on FFmpeg's libraries, built as a module of its own: libavformat demuxes
+// the clip file, libavcodec decodes its video stream and libswscale converts each frame straight
+// to the display size, colour conversion and scaling in one pass.
+#include "videodecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include <string>
+
+namespace {
+
+constexpr AVRational kMicroseconds{1, 1000000};
+
+class FfmpegDecoder final : public VideoDecoder
+{
+public:
+    FfmpegDecoder() = default;
+    FfmpegDecoder(const FfmpegDecoder &) = delete;
+    FfmpegDecoder &operator=(const FfmpegDecoder &) = delete;
+    ~FfmpegDecoder() override
+    {
+        close();
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        sws_freeContext(m_scaler);
+    }
+
+    bool open(const char *fileName) override
+    {
+        close();
+        if (!m_frame)
+            m_frame = av_frame_alloc();
+        if (!m_packet)
+            m_packet = av_packet_alloc();
+        if (!m_frame || !m_packet)
+            return fail(AVERROR(ENOMEM));
+        int result = avformat_open_input(&m_format, fileName, nullptr, nullptr);
+        if (result < 0)
+            return fail(result);
+        // The clip's header names the codec, frame size and rate: no frames need probing.
+        m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (m_stream < 0)
+            return fail(m_stream);
+        const AVStream *stream = m_format->streams[m_stream];
+        const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (!codec)
+            return fail(AVERROR_DECODER_NOT_FOUND);
+        m_codec = avcodec_alloc_context3(codec);
+        if (!m_codec)
+            return fail(AVERROR(ENOMEM));
+        result = avcodec_parameters_to_context(m_codec, stream->codecpar);
+        if (result < 0)
+            return fail(result);
+        // One frame at a time on the caller's thread: frames are needed one by one, on time.
+        m_codec->thread_count = 1;
+        result = avcodec_open2(m_codec, codec, nullptr);
+        if (result < 0)
+            return fail(result);
+        if (m_codec->width <= 0 || m_codec->height <= 0)
+            return fail(AVERROR_INVALIDDATA);
+        m_timeBase = stream->time_base;
+        m_interval = intervalOf(*stream);
+        m_error.clear();
+        m_firstTime = AV_NOPTS_VALUE;
+        m_draining = false;
+        m_haveFrame = false;
+        return true;
+    }
+
+    void close() override
+    {
+        avcodec_free_context(&m_codec);
+        avformat_close_input(&m_format);
+        m_stream = -1;
+        m_haveFrame = false;
+        if (m_frame)
+            av_frame_unref(m_frame);
+    }
+
+    int width() const override { return m_codec ? m_codec->width : 0; }
+    int height() const override { return m_codec ? m_codec->height : 0; }
+    std::int64_t frameInterval() const override { return m_interval; }
+
+    Result next(std::int64_t &timeUs) override
+    {
+        if (!m_codec)
+            return Result::End;
+        for (;;) {
+            const int received = avcodec_receive_frame(m_codec, m_frame);
+            if (received == 0) {
+                m_haveFrame = true;
+                timeUs = timeOf(*m_frame);
+                return Result::Frame;
+            }
+            if (received == AVERROR_EOF)
+                return Result::End;
+            if (received != AVERROR(EAGAIN))
+                return failed(received);
+            if (m_draining)
+                return Result::End;
+            const int read = av_read_frame(m_format, m_packet);
+            if (read == AVERROR_EOF) {
+                m_draining = true;
+                avcodec_send_packet(m_codec, nullptr);
+                continue;
+            }
+            if (read < 0)
+                return failed(read);
+            int sent = 0;
+            if (m_packet->stream_index == m_stream)
+                sent = avcodec_send_packet(m_codec, m_packet);
+            av_packet_unref(m_packet);
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                return failed(sent);
+        }
+    }
+
+    bool convert(std::uint8_t *bits, int stride, int width, int height) override
+    {
+        if (!m_haveFrame || width <= 0 || height <= 0)
+            return false;
+        m_scaler = sws_getCachedContext(m_scaler, m_frame->width, m_frame->height,
+                                        static_cast<AVPixelFormat>(m_frame->format), width, height,
+                                        AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
+        if (!m_scaler)
+            return false;
+        std::uint8_t *planes[4] = {bits, nullptr, nullptr, nullptr};
+        const int strides[4] = {stride, 0, 0, 0};
+        return sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, m_frame->height, planes,
+                         strides) == height;
+    }
+
+    bool rewind() override
+    {
+        if (!m_codec)
+            return false;
+        const int result = av_seek_frame(m_format, m_stream, INT64_MIN, AVSEEK_FLAG_BACKWARD);
+        if (result < 0) {
+            describe(result);
+            return false;
+        }
+        avcodec_flush_buffers(m_codec);
+        m_draining = false;
+        m_haveFrame = false;
+        return true;
+    }
+
+    const char *error() const override { return m_error.c_str(); }
+
+private:
+    void describe(int code)
+    {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        // Where FFmpeg has no text for a code it writes a made-up one: that is no description.
+        m_error = av_strerror(code, text, sizeof text) == 0 ? text : "";
+    }
+
+    // A failed open leaves nothing open.
+    bool fail(int code)
+    {
+        describe(code);
+        close();
+        return false;
+    }
+
+    Result failed(int code)
+    {
+        describe(code);
+        return Result::Error;
+    }
+
+    std::int64_t timeOf(const AVFrame &frame)
+    {
+        std::int64_t pts = frame.best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE)
+            pts = frame.pts;
+        if (pts == AV_NOPTS_VALUE)
+            return m_lastTime += m_interval;
+        if (m_firstTime == AV_NOPTS_VALUE)
+            m_firstTime = pts;
+        m_lastTime = av_rescale_q(pts - m_firstTime, m_timeBase, kMicroseconds);
+        return m_lastTime;
+    }
+
+    static std::int64_t intervalOf(const AVStream &stream)
+    {
+        for (const AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate}) {
+            if (rate.num > 0 && rate.den > 0)
+                return av_rescale(1000000, rate.den, rate.num);
+        }
+        return 1000000 / 30;
+    }
+
+    AVFormatContext *m_format = nullptr;
+    AVCodecContext *m_codec = nullptr;
+    AVFrame *m_frame = nullptr;
+    AVPacket *m_packet = nullptr;
+    SwsContext *m_scaler = nullptr;
+    int m_stream = -1;
+    AVRational m_timeBase{1, 1000};
+    std::int64_t m_interval = 1000000 / 30;
+    std::int64_t m_firstTime = AV_NOPTS_VALUE;
+    std::int64_t m_lastTime = 0;
+    bool m_draining = false;
+    bool m_haveFrame = false;
+    std::string m_error;
+};
+
+} // namespace
+
+#if defined(_WIN32)
+#define SUMIRO_ENGINE_EXPORT __declspec(dllexport)
+#else
+#define SUMIRO_ENGINE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" SUMIRO_ENGINE_EXPORT VideoDecoder *sumiro_create_video_decoder()
+{
+    // The program keeps no log, and a damaged frame is the engine's to conceal or report.
+    av_log_set_level(AV_LOG_QUIET);
+    return new FfmpegDecoder;
+}

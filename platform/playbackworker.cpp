@@ -1,0 +1,170 @@
+#include "playbackworker.h"
+
+#include "videodecoder.h"
+
+#include <algorithm>
+
+PlaybackWorker::PlaybackWorker(std::unique_ptr<VideoDecoder> decoder, Sink sink)
+    : m_sink(std::move(sink)), m_decoder(std::move(decoder)), m_thread([this] { run(); })
+{
+}
+
+PlaybackWorker::~PlaybackWorker()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+bool PlaybackWorker::open(const QByteArray &fileName)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_generation;
+    m_playRequested = false;
+    m_open = m_decoder->open(fileName.constData());
+    m_atStart = m_open;
+    m_frameSize = m_open ? QSize(m_decoder->width(), m_decoder->height()) : QSize();
+    const QString error = QString::fromUtf8(m_decoder->error());
+    m_error = m_open ? QString() : error;
+    return m_open;
+}
+
+void PlaybackWorker::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_generation;
+        m_playRequested = false;
+        m_decoder->close();
+        m_open = false;
+        m_frameSize = QSize();
+    }
+    m_wake.notify_all();
+}
+
+int PlaybackWorker::play()
+{
+    int generation = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        generation = ++m_generation;
+        m_playRequested = m_open;
+    }
+    m_wake.notify_all();
+    return generation;
+}
+
+void PlaybackWorker::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_generation;
+        m_playRequested = false;
+    }
+    m_wake.notify_all();
+}
+
+void PlaybackWorker::setTarget(QSize size, qreal devicePixelRatio)
+{
+    std::lock_guard lock(m_mutex);
+    m_target = size;
+    m_targetRatio = devicePixelRatio;
+}
+
+std::optional<PlaybackWorker::Frame> PlaybackWorker::takeFrame()
+{
+    std::lock_guard lock(m_handOverMutex);
+    return std::exchange(m_handedOver, std::nullopt);
+}
+
+void PlaybackWorker::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_quit || m_playRequested; });
+        if (m_quit)
+            return;
+        m_playRequested = false;
+        playback(lock, m_generation);
+    }
+}
+
+// With the lock held, except while it waits for a frame's time.
+void PlaybackWorker::playback(std::unique_lock<std::mutex> &lock, int generation)
+{
+    const auto end = [&](bool error) {
+        const QString text = error ? QString::fromUtf8(m_decoder->error()) : QString();
+        m_sink.ended(generation, error, text);
+    };
+    if (!m_atStart && !m_decoder->rewind())
+        return end(true);
+    m_atStart = false;
+
+    const std::int64_t interval = m_decoder->frameInterval();
+    std::optional<Clock::time_point> start;
+    std::int64_t last = 0;
+    for (;;) {
+        std::int64_t time = 0;
+        const VideoDecoder::Result result = m_decoder->next(time);
+        if (result == VideoDecoder::Result::Error)
+            return end(true);
+        if (result == VideoDecoder::Result::End)
+            break;
+        last = time;
+        const auto due = start ? *start + std::chrono::microseconds(time) : Clock::now();
+        // Too late for its turn: the next frame is due already.
+        if (start && Clock::now() > due + std::chrono::microseconds(interval))
+            continue;
+        QImage *picture = nullptr;
+        if (!m_target.isEmpty()) {
+            picture = &nextImage();
+            if (!m_decoder->convert(picture->bits(), int(picture->bytesPerLine()), picture->width(),
+                                    picture->height()))
+                picture = nullptr;
+        }
+        if (!start)
+            start = Clock::now() - std::chrono::microseconds(time);
+        else if (!waitUntil(lock, due, generation))
+            return;
+        if (picture) {
+            // Swapped out of the pool's slot only by a later conversion, never written while
+            // the screen may still show it (nextImage() takes only slots no one else holds).
+            const QImage handed = *picture;
+            std::lock_guard handOver(m_handOverMutex);
+            const bool waiting = m_handedOver.has_value();
+            m_handedOver = Frame{handed, time, generation};
+            if (!waiting)
+                m_sink.frameReady();
+        }
+    }
+    // The last frame stays for its own interval, as every other one does.
+    if (start && !waitUntil(lock, *start + std::chrono::microseconds(last + interval), generation))
+        return;
+    end(false);
+}
+
+// False when the playback has been ended meanwhile.
+bool PlaybackWorker::waitUntil(std::unique_lock<std::mutex> &lock, Clock::time_point due,
+                               int generation)
+{
+    return !m_wake.wait_until(lock, due, [&] { return m_generation != generation; });
+}
+
+QImage &PlaybackWorker::nextImage()
+{
+    for (QImage &image : m_images) {
+        if (image.size() == m_target && image.devicePixelRatio() == m_targetRatio &&
+            image.isDetached())
+            return image;
+    }
+    // All still in use (or of another size): the oldest slot takes a new one.
+    std::rotate(m_images.begin(), m_images.begin() + 1, m_images.end());
+    QImage &image = m_images.back();
+    image = QImage(m_target, QImage::Format_RGB32);
+    image.setDevicePixelRatio(m_targetRatio);
+    return image;
+}

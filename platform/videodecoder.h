@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+// What the player asks of the decoding engine, a module of its own loaded after the window's
+// first paint (its libraries take longer to load than the window takes to appear). Plain types
+// only, so the module and the program share nothing but this header.
+
+// One clip file, decoded frame by frame. Used by one thread at a time.
+class VideoDecoder
+{
+public:
+    enum class Result
+    {
+        Frame,
+        End,
+        Error
+    };
+
+    virtual ~VideoDecoder() = default;
+
+    // Closes the clip before, then opens a clip file (its name as the file system spells it) and
+    // its video stream's decoder. False on failure, with error() saying why.
+    virtual bool open(const char *fileName) = 0;
+    // Releases the file. Does nothing when no clip is open.
+    virtual void close() = 0;
+
+    // The open clip's frame size.
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Microseconds from one frame to the next.
+    virtual std::int64_t frameInterval() const = 0;
+
+    // Decodes the next frame; timeUs is its time from the clip's first frame.
+    virtual Result next(std::int64_t &timeUs) = 0;
+    // Converts the frame decoded last to 32-bit BGRX at width × height, into bits.
+    virtual bool convert(std::uint8_t *bits, int stride, int width, int height) = 0;
+    // Back to before the first frame.
+    virtual bool rewind() = 0;
+
+    // The engine's text for the last failure; empty when it gave none.
+    virtual const char *error() const = 0;
+};
+
+// The module's one entry point, extern "C": a new decoder, or null.
+using CreateVideoDecoderFunction = VideoDecoder *(*)();
+inline constexpr char kCreateVideoDecoderSymbol[] = "sumiro_create_video_decoder";
