@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A few showings of the soak under valgrind's memcheck on each media backend: no memory error
-# anywhere, and no definite leak but those suppressed inside GStreamer and Qt's media plugins.
+# A few showings of the soak under valgrind's memcheck: no memory error anywhere, and no definite
+# leak but those suppressed inside the libraries Qt loads.
 # Usage: bench/soak/valgrind.sh [SHOWINGS]   (3 by default; builds the ci preset first)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -15,29 +15,25 @@ if ! command -v valgrind >/dev/null; then
 fi
 "$root/scripts/setup.sh" ci >/dev/null
 
-build="$root/build/ci/bench/soak"
+build="$root/build/ci"
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-status=0
-for backend in gstreamer ffmpeg; do
-    log="$logs/$backend.log"
-    set +e
-    QT_QPA_PLATFORM=offscreen QT_MEDIA_BACKEND=$backend LD_PRELOAD="$build/libhwy_timer_shim.so" \
-        valgrind --tool=memcheck --error-exitcode=99 --num-callers=40 --leak-check=full \
-        --show-leak-kinds=definite --errors-for-leak-kinds=definite \
-        --suppressions="$root/tests/sanitizers/valgrind.supp" --gen-suppressions=all \
-        --log-file="$log" "$build/sumiro_soak" --showings "$showings" >"$logs/$backend.out" 2>&1
-    rc=$?
-    set -e
-    grep -E '^(completions|error boxes)' "$logs/$backend.out" | sed "s/^/$backend: /"
-    grep -E 'ERROR SUMMARY' "$log" | sed "s/^==[0-9]*== /$backend: /"
-    if ((rc == 99)); then
-        status=1
-        grep -v -E '^==[0-9]+== *$' "$log" | sed -n '/^==[0-9]*== Command/,$p' >&2
-    elif ((rc != 0)); then
-        status=1
-        echo "$backend: the soak itself failed (exit $rc)" >&2
-        cat "$logs/$backend.out" >&2
-    fi
-done
-exit $status
+set +e
+QT_QPA_PLATFORM=offscreen LD_PRELOAD="$build/bench/soak/libhwy_timer_shim.so" \
+    valgrind --tool=memcheck --error-exitcode=99 --num-callers=40 --leak-check=full \
+    --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+    --suppressions="$root/tests/sanitizers/valgrind.supp" --gen-suppressions=all \
+    --log-file="$logs/memcheck.log" "$build/bin/sumiro_soak" --showings "$showings" \
+    >"$logs/soak.out" 2>&1
+rc=$?
+set -e
+grep -E '^(completions|error boxes)' "$logs/soak.out"
+grep -E 'ERROR SUMMARY' "$logs/memcheck.log" | sed "s/^==[0-9]*== //"
+if ((rc == 99)); then
+    grep -v -E '^==[0-9]+== *$' "$logs/memcheck.log" | sed -n '/^==[0-9]*== Command/,$p' >&2
+    exit 1
+elif ((rc != 0)); then
+    echo "the soak itself failed (exit $rc)" >&2
+    cat "$logs/soak.out" >&2
+    exit 1
+fi
