@@ -3,4 +3,4 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh" release
-exec "$root/build/release/app/sumiro" "$@"
+exec "$root/build/release/bin/sumiro" "$@"
