@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds Sumiro with warnings as errors (installing what is missing) and runs every test, then
-# builds it again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there.
+# Builds Sumiro with warnings as errors (installing what is missing), checks the sources' format
+# and runs every test, then builds it again with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs every test there.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 "$root/scripts/setup.sh" ci
+# The committed format stays: every C++ source as clang-format (with .clang-format) writes it.
+git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 ctest --preset ci
 # The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp.
 "$root/scripts/setup.sh" asan
