@@ -7,6 +7,7 @@
 #include "mediaplayer.h"
 #include "playback.h"
 #include "pushbutton.h"
+#include "windowlayout.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -59,11 +60,11 @@ void TForm1::createControls()
     setWindowTitle(QStringLiteral("スミロ（カタカナ）"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(643, 567);
+    setFixedSize(WindowLayout::kClientSize);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
+    font.setPixelSize(WindowLayout::kFontPixels);
     setFont(font);
 
     MediaPlayer1 = new TMediaPlayer(this);
@@ -71,11 +72,11 @@ void TForm1::createControls()
 
     Button1 = new TPushButton(QStringLiteral("筆順を見る"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(8, 52, 84, 45);
+    Button1->setGeometry(WindowLayout::kShowButton);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(98, 36, 512, 360);
+    Panel1->setGeometry(WindowLayout::kPanel);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
     Panel1->setFocusPolicy(Qt::NoFocus);
@@ -83,18 +84,18 @@ void TForm1::createControls()
 
     lbKata = new TKatakanaList(this);
     lbKata->setObjectName(QStringLiteral("lbKata"));
-    lbKata->setGeometry(8, 402, 620, 147);
+    lbKata->setGeometry(WindowLayout::kList);
     for (int n = 1; n <= RSMaxNum; ++n)
         (new QListWidgetItem(ListText(n), lbKata))->setSizeHint(lbKata->gridSize());
 
     Label1 = new QLabel(titleLine(), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(189, 8);
+    Label1->move(WindowLayout::kTitleLine);
     Label1->adjustSize();
 
     BitBtn1 = new TPushButton(QStringLiteral("閉じる(&C)"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(550, 5, 75, 25);
+    BitBtn1->setGeometry(WindowLayout::kCloseButton);
     BitBtn1->setIcon(CloseGlyph());
     BitBtn1->setAccessibleName(QStringLiteral("閉じる"));
 

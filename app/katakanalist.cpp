@@ -1,12 +1,14 @@
 #include "katakanalist.h"
 
+#include "windowlayout.h"
+
 TKatakanaList::TKatakanaList(QWidget *parent) : QListWidget(parent)
 {
     QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(16);
+    font.setPixelSize(WindowLayout::kListFontPixels);
     setFont(font);
     QPalette sky = palette();
-    sky.setColor(QPalette::Base, QColor(166, 202, 240));
+    sky.setColor(QPalette::Base, QColor(WindowLayout::kListBase));
     sky.setColor(QPalette::Text, palette().color(QPalette::WindowText));
     setPalette(sky);
 
@@ -20,7 +22,7 @@ TKatakanaList::TKatakanaList(QWidget *parent) : QListWidget(parent)
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
     setSpacing(0);
-    setGridSize(QSize(56, 19));
+    setGridSize(WindowLayout::kListCell);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
