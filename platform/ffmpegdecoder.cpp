@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,7 @@ public:
     {
         close();
         av_frame_free(&m_frame);
+        av_frame_free(&m_received);
         av_packet_free(&m_packet);
         sws_freeContext(m_scaler);
     }
@@ -36,9 +38,11 @@ public:
         close();
         if (!m_frame)
             m_frame = av_frame_alloc();
+        if (!m_received)
+            m_received = av_frame_alloc();
         if (!m_packet)
             m_packet = av_packet_alloc();
-        if (!m_frame || !m_packet)
+        if (!m_frame || !m_received || !m_packet)
             return fail(AVERROR(ENOMEM));
         int result = avformat_open_input(&m_format, fileName, nullptr, nullptr);
         if (result < 0)
@@ -92,8 +96,11 @@ public:
         if (!m_codec)
             return Result::End;
         for (;;) {
-            const int received = avcodec_receive_frame(m_codec, m_frame);
+            // Into a frame of its own: at the end, the last frame stays for convert().
+            const int received = avcodec_receive_frame(m_codec, m_received);
             if (received == 0) {
+                std::swap(m_frame, m_received);
+                av_frame_unref(m_received);
                 m_haveFrame = true;
                 timeUs = timeOf(*m_frame);
                 return Result::Frame;
@@ -199,7 +206,8 @@ private:
 
     AVFormatContext *m_format = nullptr;
     AVCodecContext *m_codec = nullptr;
-    AVFrame *m_frame = nullptr;
+    AVFrame *m_frame = nullptr; // the frame decoded last
+    AVFrame *m_received = nullptr;
     AVPacket *m_packet = nullptr;
     SwsContext *m_scaler = nullptr;
     int m_stream = -1;

@@ -22,18 +22,23 @@ QStringList moduleCandidates()
             dir + QStringLiteral("/sumiro-ffmpeg")};
 }
 
+// Never unloaded: FFmpeg's libraries stay for the life of the process.
+QLibrary *engineLibrary = nullptr;
+
 CreateVideoDecoderFunction load()
 {
     QString failure;
     for (const QString &candidate : moduleCandidates()) {
-        // Never unloaded: FFmpeg's libraries stay for the life of the process. Every symbol is
-        // bound now, on this thread, rather than at its first call on the GUI thread.
+        // Every symbol is bound now, on this thread, rather than at its first call on the GUI
+        // thread.
         auto *library = new QLibrary(candidate);
         library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (library->load()) {
             if (auto create = reinterpret_cast<CreateVideoDecoderFunction>(
-                    library->resolve(kCreateVideoDecoderSymbol)))
+                    library->resolve(kCreateVideoDecoderSymbol))) {
+                engineLibrary = library;
                 return create;
+            }
         }
         // The first cause that is more than a candidate not being there.
         const QString error = library->errorString();

@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The longest a late frame may be held back for the next one.
+constexpr std::chrono::milliseconds kLongestStill{100};
+
+} // namespace
+
 PlaybackWorker::PlaybackWorker(std::unique_ptr<VideoDecoder> decoder, Sink sink)
     : m_sink(std::move(sink)), m_decoder(std::move(decoder)), m_thread([this] { run(); })
 {
@@ -104,9 +111,11 @@ void PlaybackWorker::playback(std::unique_lock<std::mutex> &lock, int generation
         return end(true);
     m_atStart = false;
 
-    const std::int64_t interval = m_decoder->frameInterval();
+    const std::chrono::microseconds interval(m_decoder->frameInterval());
     std::optional<Clock::time_point> start;
+    std::optional<Clock::time_point> shownAt;
     std::int64_t last = 0;
+    bool lastShown = false;
     for (;;) {
         std::int64_t time = 0;
         const VideoDecoder::Result result = m_decoder->next(time);
@@ -115,36 +124,52 @@ void PlaybackWorker::playback(std::unique_lock<std::mutex> &lock, int generation
         if (result == VideoDecoder::Result::End)
             break;
         last = time;
-        const auto due = start ? *start + std::chrono::microseconds(time) : Clock::now();
-        // Too late for its turn: the next frame is due already.
-        if (start && Clock::now() > due + std::chrono::microseconds(interval))
+        lastShown = false;
+        // Too late for its turn, the next frame being due already: skipped, unless the picture
+        // would stand still for long (a machine too slow to decode in time still sees it move).
+        const auto now = Clock::now();
+        if (start && now > *start + std::chrono::microseconds(time) + interval &&
+            now - *shownAt < kLongestStill)
             continue;
-        QImage *picture = nullptr;
-        if (!m_target.isEmpty()) {
-            picture = &nextImage();
-            if (!m_decoder->convert(picture->bits(), int(picture->bytesPerLine()), picture->width(),
-                                    picture->height()))
-                picture = nullptr;
-        }
-        if (!start)
-            start = Clock::now() - std::chrono::microseconds(time);
-        else if (!waitUntil(lock, due, generation))
+        if (!present(lock, generation, time, start))
             return;
-        if (picture) {
-            // Swapped out of the pool's slot only by a later conversion, never written while
-            // the screen may still show it (nextImage() takes only slots no one else holds).
-            const QImage handed = *picture;
-            std::lock_guard handOver(m_handOverMutex);
-            const bool waiting = m_handedOver.has_value();
-            m_handedOver = Frame{handed, time, generation};
-            if (!waiting)
-                m_sink.frameReady();
-        }
+        shownAt = Clock::now();
+        lastShown = true;
     }
-    // The last frame stays for its own interval, as every other one does.
-    if (start && !waitUntil(lock, *start + std::chrono::microseconds(last + interval), generation))
+    // The last frame, the finished character, is shown whatever came before it.
+    if (start && !lastShown && !present(lock, generation, last, start))
+        return;
+    // It stays for its own interval, as every other one does.
+    if (start && !waitUntil(lock, *start + std::chrono::microseconds(last) + interval, generation))
         return;
     end(false);
+}
+
+// Converts the frame decoded last and hands it over at its time; the clock starts with the first
+// frame, once it is ready. False when the playback has been ended meanwhile.
+bool PlaybackWorker::present(std::unique_lock<std::mutex> &lock, int generation, std::int64_t time,
+                             std::optional<Clock::time_point> &start)
+{
+    QImage picture;
+    if (!m_target.isEmpty()) {
+        // Only the pool's slot and this copy hold it now: the slot is not written again while
+        // the screen may show the picture (nextImage() takes only slots no one else holds).
+        QImage &slot = nextImage();
+        if (m_decoder->convert(slot.bits(), int(slot.bytesPerLine()), slot.width(), slot.height()))
+            picture = slot;
+    }
+    if (!start)
+        start = Clock::now() - std::chrono::microseconds(time);
+    else if (!waitUntil(lock, *start + std::chrono::microseconds(time), generation))
+        return false;
+    if (picture.isNull())
+        return true;
+    std::lock_guard handOver(m_handOverMutex);
+    const bool waiting = m_handedOver.has_value();
+    m_handedOver = Frame{picture, time, generation};
+    if (!waiting)
+        m_sink.frameReady();
+    return true;
 }
 
 // False when the playback has been ended meanwhile.

@@ -18,9 +18,10 @@ class VideoDecoder;
 // Decodes the open clip on a thread of its own and hands its frames over on time by a steady
 // clock: frame 0 as soon as it is ready, each later one at its own time from then, and a frame
 // that comes too late for its turn is skipped, so a clip lasts as long on the screen whatever
-// the load. Each playback has a generation; what a playback hands over carries it, so what is
-// still on its way from one that has ended since can be told and dropped.
-// The public functions are for the GUI thread; none waits for more than one frame's decoding.
+// the load (on a machine too slow to decode in time, the picture still moves now and then, and
+// the last frame always comes). Each playback has a generation; what a playback hands over carries
+// it, so what is still on its way from one that has ended since can be told and dropped. The public
+// functions are for the GUI thread; none waits for more than one frame's decoding.
 class PlaybackWorker final
 {
     Q_DISABLE_COPY_MOVE(PlaybackWorker)
@@ -68,8 +69,9 @@ private:
 
     void run();
     void playback(std::unique_lock<std::mutex> &lock, int generation);
+    bool present(std::unique_lock<std::mutex> &lock, int generation, std::int64_t time,
+                 std::optional<Clock::time_point> &start);
     bool waitUntil(std::unique_lock<std::mutex> &lock, Clock::time_point due, int generation);
-    void handOver(int generation, std::int64_t time);
     QImage &nextImage();
 
     Sink m_sink;

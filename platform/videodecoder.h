@@ -33,7 +33,8 @@ public:
 
     // Decodes the next frame; timeUs is its time from the clip's first frame.
     virtual Result next(std::int64_t &timeUs) = 0;
-    // Converts the frame decoded last to 32-bit BGRX at width × height, into bits.
+    // Converts the frame decoded last (after End too: the clip's last frame) to 32-bit BGRX at
+    // width × height, into bits.
     virtual bool convert(std::uint8_t *bits, int stride, int width, int height) = 0;
     // Back to before the first frame.
     virtual bool rewind() = 0;
