@@ -22,8 +22,8 @@ QStringList moduleCandidates()
             dir + QStringLiteral("/sumiro-ffmpeg")};
 }
 
-// Never unloaded: FFmpeg's libraries stay for the life of the process.
-QLibrary *engineLibrary = nullptr;
+// FFmpeg's libraries stay for the life of the process: a QLibrary that goes never unloads.
+std::unique_ptr<QLibrary> engineLibrary;
 
 CreateVideoDecoderFunction load()
 {
@@ -31,12 +31,12 @@ CreateVideoDecoderFunction load()
     for (const QString &candidate : moduleCandidates()) {
         // Every symbol is bound now, on this thread, rather than at its first call on the GUI
         // thread.
-        auto *library = new QLibrary(candidate);
+        auto library = std::make_unique<QLibrary>(candidate);
         library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
         if (library->load()) {
             if (auto create = reinterpret_cast<CreateVideoDecoderFunction>(
                     library->resolve(kCreateVideoDecoderSymbol))) {
-                engineLibrary = library;
+                engineLibrary = std::move(library);
                 return create;
             }
         }
@@ -45,7 +45,6 @@ CreateVideoDecoderFunction load()
         if (failure.isEmpty() ||
             (failure.contains(u"No such file") && !error.contains(u"No such file")))
             failure = error;
-        delete library;
     }
     qWarning("cannot load the playback engine: %s", qPrintable(failure));
     return nullptr;
