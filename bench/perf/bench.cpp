@@ -1,10 +1,10 @@
 // Performance benchmark of Sumiro on a real X server (run it under Xvfb with
 // QT_QPA_PLATFORM=xcb). Modes:
-//   all --program P --floor F [--linked-floor L] [--runs N] [--clipgen G --svg-dir D]
+//   all --program P --floor F [--runs N] [--clipgen G --svg-dir D]
 //       [--only start,run,inprocess,clips]
 //       everything below, N times where it makes sense, then the table of medians
 //   inprocess              the real main window in this process: catalogue, click to frame,
-//                          frames painted, peak RSS
+//                          frames painted and how late, time on screen, peak RSS, idle CPU
 //   write-clip N FILE      writes clip N through the catalogue (what mpv is given)
 //   grab PNG               the screen as the harness sees it
 // Figures that need a process of their own (start-up, whole-run CPU, mpv) are measured from
@@ -36,9 +36,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,10 +53,18 @@ constexpr int kClipFrames = 150; // 5 s at 30 fps
 constexpr int kClipKa = 6;       // カ, list position 5
 constexpr int kWindowWidth = 643;
 constexpr int kWindowHeight = 567;
+constexpr double kLateMs = 20; // a frame painted later than this after its due time is late
+constexpr int kIdleMs = 10000; // quiet time after a showing, for the idle CPU
 
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double cpuSeconds(const rusage &usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -88,16 +96,92 @@ void resetPeakRss()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Waits in the event loop (no polling, which would take a core from the program) until the
-// player's completion notification, which the main window has handled by then.
+// Runs the event loop until it is quit or timeoutMs have passed; no polling, which would take a
+// core from the program (and CPU time from the idle figure).
+void runEventLoop(QEventLoop &loop, int timeoutMs)
+{
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Waits until the player's completion notification, which the main window has handled by then.
 bool waitForCompletion(TForm1 &form, int timeoutMs)
 {
     QEventLoop loop;
     QObject::connect(form.MediaPlayer1, &TMediaPlayer::notified, &loop, &QEventLoop::quit,
                      Qt::QueuedConnection);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
+    runEventLoop(loop, timeoutMs);
     return form.Button1->isEnabled();
+}
+
+// CPU time of the whole process (all its threads) over ms of nothing but the event loop.
+double idleCpuMs(int ms)
+{
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    QEventLoop loop;
+    runEventLoop(loop, ms);
+    getrusage(RUSAGE_SELF, &after);
+    return (cpuSeconds(after) - cpuSeconds(before)) * 1000;
+}
+
+// One showing as seen from the main thread: each paint, and the completion's handling.
+struct Showing
+{
+    struct Paint
+    {
+        double ms;        // since the click
+        qint64 frameTime; // µs of clip time
+    };
+    std::vector<Paint> paints;
+    std::optional<double> notifiedMs;
+};
+
+struct ShowingFigures
+{
+    double firstFrameMs = -1; // click to the first paint
+    int distinctFrames = 0;
+    // From frame 0's paint on; none when frame 0 was never painted.
+    std::optional<double> worstLatenessMs;
+    int lateFrames = 0;
+    std::optional<double> onScreenSeconds;
+};
+
+// A frame's lateness: how much later than frame 0's paint plus its clip time its first paint
+// came (a repaint of the same picture is no new frame).
+ShowingFigures figures(const Showing &showing)
+{
+    ShowingFigures f;
+    std::map<qint64, double> firstPaint;
+    for (const auto &p : showing.paints)
+        firstPaint.emplace(p.frameTime, p.ms);
+    f.distinctFrames = int(firstPaint.size());
+    if (!showing.paints.empty())
+        f.firstFrameMs = showing.paints.front().ms;
+    const auto zero = firstPaint.find(0);
+    if (zero == firstPaint.end())
+        return f;
+    f.worstLatenessMs = 0;
+    for (const auto &[frameTime, ms] : firstPaint) {
+        const double lateness = ms - zero->second - double(frameTime) / 1000;
+        f.worstLatenessMs = std::max(*f.worstLatenessMs, lateness);
+        f.lateFrames += lateness > kLateMs;
+    }
+    if (showing.notifiedMs)
+        f.onScreenSeconds = (*showing.notifiedMs - zero->second) / 1000;
+    return f;
+}
+
+void printFigures(const ShowingFigures &f, bool firstShowing)
+{
+    std::printf("%s: %.1f\n", firstShowing ? "first-frame-ms" : "later-frame-ms", f.firstFrameMs);
+    std::printf("frames-painted: %d\n", f.distinctFrames);
+    if (f.worstLatenessMs) {
+        std::printf("worst-lateness-ms: %.1f\n", *f.worstLatenessMs);
+        std::printf("late-frames: %d\n", f.lateFrames);
+    }
+    if (f.onScreenSeconds)
+        std::printf("on-screen-s: %.4f\n", *f.onScreenSeconds);
 }
 
 int inProcess(int argc, char *argv[], int showings)
@@ -119,16 +203,20 @@ int inProcess(int argc, char *argv[], int showings)
         return 1;
     QTest::qWait(300);
 
-    std::vector<std::pair<double, qint64>> painted; // ms since the click, frame time
+    Showing showing;
     Clock::time_point clickedAt;
-    QObject::connect(form.MediaPlayer1, &TMediaPlayer::framePainted, &form,
-                     [&](qint64 time) { painted.emplace_back(msSince(clickedAt), time); });
+    QObject::connect(form.MediaPlayer1, &TMediaPlayer::framePainted, &form, [&](qint64 time) {
+        showing.paints.push_back({msSince(clickedAt), time});
+    });
+    // Connected after the main window's own handler, so this runs once that has handled it.
+    QObject::connect(form.MediaPlayer1, &TMediaPlayer::notified, &form,
+                     [&] { showing.notifiedMs = msSince(clickedAt); });
 
     const int rows[] = {kClipKa - 1, 0, 30, 47, 70, 12};
     for (int i = 0; i < showings; ++i) {
         form.lbKata->setCurrentRow(rows[i % std::size(rows)]);
         QTest::qWait(100);
-        painted.clear();
+        showing = {};
         resetPeakRss();
         clickedAt = Clock::now();
         QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -138,15 +226,12 @@ int inProcess(int argc, char *argv[], int showings)
         }
         // Frames already queued when the end was notified still get painted.
         QTest::qWait(300);
-        std::set<qint64> distinct;
-        for (const auto &p : painted)
-            distinct.insert(p.second);
-        const double first = painted.empty() ? -1 : painted.front().first;
-        std::printf("%s: %.1f\n", i == 0 ? "first-frame-ms" : "later-frame-ms", first);
-        std::printf("frames-painted: %zu\n", distinct.size());
+        printFigures(figures(showing), i == 0);
         std::printf("peak-rss-mib: %.1f\n", statusKiB("VmHWM") / 1024.0);
         std::fflush(stdout);
     }
+    // Once per run, after the last showing, to keep the run short.
+    std::printf("idle-cpu-ms: %.1f\n", idleCpuMs(kIdleMs));
     form.close();
     return 0;
 }
@@ -216,8 +301,7 @@ Ended reap(const Child &child)
     Ended e;
     rusage usage{};
     wait4(child.pid, &e.status, 0, &usage);
-    e.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    e.cpuSeconds = cpuSeconds(usage);
     e.maxRssMiB = double(usage.ru_maxrss) / 1024.0;
     return e;
 }
@@ -436,8 +520,7 @@ ClipBuild buildClips(const std::string &clipgen, const std::string &svgDir)
         rusage usage{};
         const pid_t done = wait4(-1, &status, 0, &usage);
         failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-        cpu += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        cpu += cpuSeconds(usage);
         std::erase_if(running, [done](const Child &c) { return c.pid == done; });
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -482,9 +565,7 @@ int all(const Args &args)
         std::fprintf(stderr, "  %s %d\n", what, i);
     };
 
-    // The floor linked like the program (Qt Multimedia), to tell linking from the rest.
-    const auto linkedFloor = absolute(option(args, "--linked-floor"));
-    std::vector<double> floorMs, linkedMs, startMs, runCpu, runRss, mpvCpu;
+    std::vector<double> floorMs, startMs, runCpu, runRss, mpvCpu;
     std::map<std::string, std::vector<double>> inproc;
     QTemporaryDir scratch;
     const std::string clip = scratch.filePath(QStringLiteral("ka.wmv")).toStdString();
@@ -500,8 +581,6 @@ int all(const Args &args)
         progress("start-up", i);
         if (const auto ms = startOnce(screen, *floorProgram))
             floorMs.push_back(*ms);
-        if (const auto ms = linkedFloor ? startOnce(screen, *linkedFloor) : std::nullopt)
-            linkedMs.push_back(*ms);
         if (const auto ms = startOnce(screen, *program))
             startMs.push_back(*ms);
     }
@@ -545,33 +624,47 @@ int all(const Args &args)
     };
     std::printf("\nmedians of %d runs (n = samples that completed)\n", runs);
     const double floorMedian = median(floorMs), startMedian = median(startMs);
-    std::printf("start to first paint: %.2f x floor (%.1f ms vs floor %.1f ms, n=%d/%d",
+    std::printf("start to first paint: %.2f x floor (%.1f ms vs floor %.1f ms, n=%d/%d) "
+                "(goal <= 1.03 x floor)\n",
                 startMedian / floorMedian, startMedian, floorMedian, count(startMs),
                 count(floorMs));
-    if (!linkedMs.empty())
-        std::printf("; floor linked with Qt Multimedia %.1f ms", median(linkedMs));
-    std::printf(") (goal <= 1.15 x floor)\n");
     const auto &first = inproc["first-frame-ms"];
     const auto &later = inproc["later-frame-ms"];
     std::printf("click to first frame, first showing: %.1f ms (n=%d, worst %.1f) "
-                "(goal <= 60 ms)\n",
+                "(goal <= 12 ms, worst <= 25 ms)\n",
                 median(first), count(first), largest(first));
     std::printf("click to first frame, later showings: %.1f ms (n=%d, worst %.1f) "
-                "(goal <= 35 ms)\n",
+                "(goal <= 10 ms, worst <= 20 ms)\n",
                 median(later), count(later), largest(later));
     const double cpu = median(runCpu), mpv = median(mpvCpu);
     std::printf("CPU of a whole run: %.2f x mpv (%.3f s vs mpv %.3f s, n=%d/%d) "
-                "(goal <= 1.0 x mpv)\n",
+                "(goal <= 0.60 x mpv)\n",
                 cpu / mpv, cpu, mpv, count(runCpu), count(mpvCpu));
     const auto &frames = inproc["frames-painted"];
+    const auto &lateness = inproc["worst-lateness-ms"];
+    const auto &late = inproc["late-frames"];
     std::printf("frames painted per showing: %.0f distinct of %d (fewest %.0f, n=%d) "
-                "(goal all %d, none dropped)\n",
-                median(frames), kClipFrames, fewest(frames), count(frames), kClipFrames);
+                "(goal %d of %d)\n",
+                median(frames), kClipFrames, fewest(frames), count(frames), kClipFrames,
+                kClipFrames);
+    std::printf("frame lateness per showing: worst %.1f ms (n=%d, worst of all %.1f); frames "
+                "over %.0f ms late %.0f (most %.0f) (goal each painted within %.0f ms of its due "
+                "time)\n",
+                median(lateness), count(lateness), largest(lateness), kLateMs, median(late),
+                largest(late), kLateMs);
+    const auto &onScreen = inproc["on-screen-s"];
+    std::printf("time on screen, frame 0 to completion: %.3f s (n=%d, min %.3f, max %.3f) "
+                "(goal 5.00 s +- 50 ms)\n",
+                median(onScreen), count(onScreen), fewest(onScreen), largest(onScreen));
     // The program's own peak over a run with one showing, which is where the peak is.
     const auto &rss = inproc["peak-rss-mib"];
     std::printf("peak RSS during a showing: %.1f MiB (n=%d; in-process showings %.1f, largest "
-                "%.1f) (goal <= 80 MB)\n",
+                "%.1f) (goal <= 64 MiB)\n",
                 median(runRss), count(runRss), median(rss), largest(rss));
+    const auto &idle = inproc["idle-cpu-ms"];
+    std::printf("CPU while idle between showings, %d s: %.1f ms (n=%d, worst %.1f) "
+                "(goal <= 5 ms)\n",
+                kIdleMs / 1000, median(idle), count(idle), largest(idle));
     const auto &anon = inproc["catalogue-anon-kib"];
     std::printf("opening the catalogue: %.0f KiB of RssAnon (n=%d) (goal < 1 MB)\n", median(anon),
                 count(anon));
@@ -610,8 +703,8 @@ int main(int argc, char *argv[])
     if (args.size() == 2 && args[0] == "grab")
         return grab(args[1]);
     std::fprintf(stderr,
-                 "usage: %s all --program P --floor F [--linked-floor L] [--runs N] [--clipgen G "
-                 "--svg-dir D] | inprocess [--showings K] | write-clip N FILE | grab PNG\n",
+                 "usage: %s all --program P --floor F [--runs N] [--clipgen G --svg-dir D] "
+                 "[--only PARTS] | inprocess [--showings K] | write-clip N FILE | grab PNG\n",
                  argv[0]);
     return 2;
 }

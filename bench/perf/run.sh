@@ -2,7 +2,7 @@
 # Performance benchmark of Sumiro (not a test: CI never runs it). Installs what is missing, builds
 # the Release preset (or uses the build in SUMIRO_BUILD_DIR), starts its own Xvfb and prints one
 # line per figure, medians of RUNS runs, Sumiro and mpv measured side by side.
-# Usage: bench/perf/run.sh [RUNS]    (QT_MEDIA_BACKEND=gstreamer measures the other backend)
+# Usage: bench/perf/run.sh [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 runs=${1:-5}
@@ -31,7 +31,7 @@ if ((${#missing[@]})); then
     cmake "$build" >/dev/null # finds libxcb now
     cmake --build "$build" -j2
 fi
-bench=$build/bench/perf/sumiro_bench
+bench=$build/bin/sumiro_bench
 [[ -x $bench ]] || { echo "run.sh: $bench was not built" >&2; exit 1; }
 
 scratch=$(mktemp -d)
@@ -58,8 +58,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Where the build put the stroke data (cmake/KanjiVG.cmake), for timing the 71 clip encodings.
 svg_dir=$build/stroke-data/node_modules/@madcat/kanjivg/dist/main
 clip_args=()
-[[ -d $svg_dir ]] && clip_args=(--clipgen "$build/clips/clipgen" --svg-dir "$svg_dir")
+[[ -d $svg_dir ]] && clip_args=(--clipgen "$build/bin/clipgen" --svg-dir "$svg_dir")
 
 cd "$scratch"
-"$bench" all --program "$build/app/sumiro" --floor "$build/bench/perf/sumiro_floor" \
-    --linked-floor "$build/bench/perf/sumiro_floor_linked" --runs "$runs" "${clip_args[@]}"
+"$bench" all --program "$build/bin/sumiro" --floor "$build/bin/sumiro_floor" --runs "$runs" \
+    "${clip_args[@]}"
