@@ -11,7 +11,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -44,7 +46,13 @@ public:
             m_packet = av_packet_alloc();
         if (!m_frame || !m_received || !m_packet)
             return fail(AVERROR(ENOMEM));
-        int result = avformat_open_input(&m_format, fileName, nullptr, nullptr);
+        // The format named by the file's extension, as a media device is chosen, saves probing
+        // (and loading the pages of every other demuxer); anything else is probed.
+        int result = -1;
+        if (const AVInputFormat *format = formatByExtension(fileName))
+            result = avformat_open_input(&m_format, fileName, format, nullptr);
+        if (result < 0)
+            result = avformat_open_input(&m_format, fileName, nullptr, nullptr);
         if (result < 0)
             return fail(result);
         // The clip's header names the codec, frame size and rate: no frames need probing.
@@ -52,22 +60,13 @@ public:
         if (m_stream < 0)
             return fail(m_stream);
         const AVStream *stream = m_format->streams[m_stream];
-        const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-        if (!codec)
+        m_decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        if (!m_decoder)
             return fail(AVERROR_DECODER_NOT_FOUND);
-        m_codec = avcodec_alloc_context3(codec);
-        if (!m_codec)
-            return fail(AVERROR(ENOMEM));
-        result = avcodec_parameters_to_context(m_codec, stream->codecpar);
-        if (result < 0)
-            return fail(result);
-        // One frame at a time on the caller's thread: frames are needed one by one, on time.
-        m_codec->thread_count = 1;
-        result = avcodec_open2(m_codec, codec, nullptr);
-        if (result < 0)
-            return fail(result);
-        if (m_codec->width <= 0 || m_codec->height <= 0)
+        if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0)
             return fail(AVERROR_INVALIDDATA);
+        m_width = stream->codecpar->width;
+        m_height = stream->codecpar->height;
         m_timeBase = stream->time_base;
         m_interval = intervalOf(*stream);
         m_error.clear();
@@ -77,24 +76,46 @@ public:
         return true;
     }
 
+    void setOutputSize(int width, int height) override
+    {
+        // The largest fraction of the frame that still fills the output: decoding a 1040 × 720
+        // clip for 520 × 360 at half size does a quarter of the work, and the frames it keeps
+        // take a quarter of the memory.
+        int lowres = 0;
+        const int most = m_decoder ? m_decoder->max_lowres : 0;
+        while (lowres < most && width > 0 && height > 0 && (m_width >> (lowres + 1)) >= width &&
+               (m_height >> (lowres + 1)) >= height)
+            ++lowres;
+        if (m_codec && lowres != m_lowres)
+            avcodec_free_context(&m_codec); // opened again at the next frame
+        m_lowres = lowres;
+    }
+
     void close() override
     {
         avcodec_free_context(&m_codec);
         avformat_close_input(&m_format);
+        m_decoder = nullptr;
         m_stream = -1;
+        m_width = m_height = 0;
         m_haveFrame = false;
         if (m_frame)
             av_frame_unref(m_frame);
     }
 
-    int width() const override { return m_codec ? m_codec->width : 0; }
-    int height() const override { return m_codec ? m_codec->height : 0; }
+    int width() const override { return m_width; }
+    int height() const override { return m_height; }
     std::int64_t frameInterval() const override { return m_interval; }
 
     Result next(std::int64_t &timeUs) override
     {
-        if (!m_codec)
+        if (!m_format)
             return Result::End;
+        if (!m_codec) {
+            const int opened = openCodec();
+            if (opened < 0)
+                return failed(opened);
+        }
         for (;;) {
             // Into a frame of its own: at the end, the last frame stays for convert().
             const int received = avcodec_receive_frame(m_codec, m_received);
@@ -145,14 +166,15 @@ public:
 
     bool rewind() override
     {
-        if (!m_codec)
+        if (!m_format)
             return false;
         const int result = av_seek_frame(m_format, m_stream, INT64_MIN, AVSEEK_FLAG_BACKWARD);
         if (result < 0) {
             describe(result);
             return false;
         }
-        avcodec_flush_buffers(m_codec);
+        if (m_codec)
+            avcodec_flush_buffers(m_codec);
         m_draining = false;
         m_haveFrame = false;
         return true;
@@ -161,6 +183,36 @@ public:
     const char *error() const override { return m_error.c_str(); }
 
 private:
+    // On the decoding thread, at the first frame, once the output size is known.
+    int openCodec()
+    {
+        m_codec = avcodec_alloc_context3(m_decoder);
+        if (!m_codec)
+            return AVERROR(ENOMEM);
+        int result = avcodec_parameters_to_context(m_codec, m_format->streams[m_stream]->codecpar);
+        if (result < 0)
+            return result;
+        // One frame at a time on the caller's thread: frames are needed one by one, on time.
+        m_codec->thread_count = 1;
+        m_codec->lowres = m_lowres;
+        result = avcodec_open2(m_codec, m_decoder, nullptr);
+        if (result < 0)
+            avcodec_free_context(&m_codec);
+        return result;
+    }
+
+    static const AVInputFormat *formatByExtension(const char *fileName)
+    {
+        const std::string_view name(fileName);
+        const auto dot = name.rfind('.');
+        if (dot == std::string_view::npos)
+            return nullptr;
+        std::string extension(name.substr(dot + 1));
+        for (char &c : extension)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return extension == "wmv" || extension == "asf" ? av_find_input_format("asf") : nullptr;
+    }
+
     void describe(int code)
     {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -205,12 +257,16 @@ private:
     }
 
     AVFormatContext *m_format = nullptr;
-    AVCodecContext *m_codec = nullptr;
-    AVFrame *m_frame = nullptr; // the frame decoded last
+    const AVCodec *m_decoder = nullptr;
+    AVCodecContext *m_codec = nullptr; // opened at the first frame
+    AVFrame *m_frame = nullptr;        // the frame decoded last
     AVFrame *m_received = nullptr;
     AVPacket *m_packet = nullptr;
     SwsContext *m_scaler = nullptr;
     int m_stream = -1;
+    int m_width = 0;
+    int m_height = 0;
+    int m_lowres = 0;
     AVRational m_timeBase{1, 1000};
     std::int64_t m_interval = 1000000 / 30;
     std::int64_t m_firstTime = AV_NOPTS_VALUE;
@@ -230,7 +286,18 @@ private:
 
 extern "C" SUMIRO_ENGINE_EXPORT VideoDecoder *sumiro_create_video_decoder()
 {
-    // The program keeps no log, and a damaged frame is the engine's to conceal or report.
-    av_log_set_level(AV_LOG_QUIET);
+    [[maybe_unused]] static const bool prepared = [] {
+        // The program keeps no log, and a damaged frame is the engine's to conceal or report.
+        av_log_set_level(AV_LOG_QUIET);
+        // The clips' decoder builds its tables when it is first opened: here, on the thread
+        // that loads the engine, rather than in the first showing.
+        if (const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_WMV1)) {
+            AVCodecContext *context = avcodec_alloc_context3(codec);
+            if (context)
+                avcodec_open2(context, codec, nullptr);
+            avcodec_free_context(&context);
+        }
+        return true;
+    }();
     return new FfmpegDecoder;
 }

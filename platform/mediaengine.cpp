@@ -37,6 +37,8 @@ CreateVideoDecoderFunction load()
             if (auto create = reinterpret_cast<CreateVideoDecoderFunction>(
                     library->resolve(kCreateVideoDecoderSymbol))) {
                 engineLibrary = std::move(library);
+                // The first decoder sets the engine up: here, not in the first showing.
+                std::unique_ptr<VideoDecoder>(create()).reset();
                 return create;
             }
         }

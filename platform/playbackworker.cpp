@@ -3,11 +3,27 @@
 #include "videodecoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
 // The longest a late frame may be held back for the next one.
 constexpr std::chrono::milliseconds kLongestStill{100};
+
+// libswscale's converters write whole blocks of pixels, past the end of the last row where the
+// width is no multiple of their block; QImage's own buffer has nothing there.
+constexpr std::size_t kPadding = 256;
+
+QImage paddedImage(QSize size)
+{
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    auto *bits = static_cast<uchar *>(std::malloc(std::size_t(stride * size.height()) + kPadding));
+    if (!bits)
+        return {};
+    return QImage(
+        bits, size.width(), size.height(), stride, QImage::Format_RGB32,
+        [](void *data) { std::free(data); }, bits);
+}
 
 } // namespace
 
@@ -107,6 +123,7 @@ void PlaybackWorker::playback(std::unique_lock<std::mutex> &lock, int generation
         const QString text = error ? QString::fromUtf8(m_decoder->error()) : QString();
         m_sink.ended(generation, error, text);
     };
+    m_decoder->setOutputSize(m_target.width(), m_target.height());
     if (!m_atStart && !m_decoder->rewind())
         return end(true);
     m_atStart = false;
@@ -155,7 +172,8 @@ bool PlaybackWorker::present(std::unique_lock<std::mutex> &lock, int generation,
         // Only the pool's slot and this copy hold it now: the slot is not written again while
         // the screen may show the picture (nextImage() takes only slots no one else holds).
         QImage &slot = nextImage();
-        if (m_decoder->convert(slot.bits(), int(slot.bytesPerLine()), slot.width(), slot.height()))
+        if (!slot.isNull() &&
+            m_decoder->convert(slot.bits(), int(slot.bytesPerLine()), slot.width(), slot.height()))
             picture = slot;
     }
     if (!start)
@@ -189,7 +207,7 @@ QImage &PlaybackWorker::nextImage()
     // All still in use (or of another size): the oldest slot takes a new one.
     std::rotate(m_images.begin(), m_images.begin() + 1, m_images.end());
     QImage &image = m_images.back();
-    image = QImage(m_target, QImage::Format_RGB32);
+    image = paddedImage(m_target);
     image.setDevicePixelRatio(m_targetRatio);
     return image;
 }

@@ -31,6 +31,9 @@ public:
     // Microseconds from one frame to the next.
     virtual std::int64_t frameInterval() const = 0;
 
+    // The size frames are converted to from now on; decoding may then work at a fraction of the
+    // frame size. Any time after open().
+    virtual void setOutputSize(int width, int height) = 0;
     // Decodes the next frame; timeUs is its time from the clip's first frame.
     virtual Result next(std::int64_t &timeUs) = 0;
     // Converts the frame decoded last (after End too: the clip's last frame) to 32-bit BGRX at
