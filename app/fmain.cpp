@@ -7,6 +7,7 @@
 #include "mediaplayer.h"
 #include "playback.h"
 #include "pushbutton.h"
+#include "tahoma.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -47,6 +48,7 @@ QPoint desktopCentre(const QWidget &window)
 TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form1"));
+    ProvideTahoma();
     createControls();
     connectHandlers();
     Application::Guard([this] { FormCreate(); });

@@ -53,6 +53,8 @@ private slots:
     void controlGeometry_data();
     void controlGeometry();
     void controlSettings();
+    void textIsDrawnInTahoma_data();
+    void textIsDrawnInTahoma();
     void listFillsElevenColumnsOfSeven_data();
     void listFillsElevenColumnsOfSeven();
     void arrowKeysMoveThroughTheGrid_data();
@@ -153,6 +155,27 @@ void AppearanceTest::controlSettings()
     QVERIFY(m_form->Label1->geometry().right() < m_form->BitBtn1->x());
     // Never visible: the player is no widget at all.
     QVERIFY(!qobject_cast<QWidget *>(m_form->MediaPlayer1));
+}
+
+void AppearanceTest::textIsDrawnInTahoma_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addRow("title line") << "Label1";
+    QTest::addRow("show button") << "Button1";
+    QTest::addRow("close button") << "BitBtn1";
+    QTest::addRow("list") << "lbKata";
+}
+
+// The font that is really drawn, not the one asked for: without a Tahoma on the system the
+// program brings fonts-wine's.
+void AppearanceTest::textIsDrawnInTahoma()
+{
+    QFETCH(QString, name);
+    const auto *control = m_form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QVERIFY2(control->fontInfo().family() == u"Tahoma",
+             qPrintable(control->fontInfo().family() + u" (is fonts-wine installed?)"_qs));
+    QCOMPARE(control->fontInfo().pixelSize(), control->font().pixelSize());
 }
 
 void AppearanceTest::listFillsElevenColumnsOfSeven_data()
