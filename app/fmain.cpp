@@ -7,9 +7,11 @@
 #include "mediaplayer.h"
 #include "playback.h"
 #include "pushbutton.h"
+#include "tahoma.h"
 #include "windowlayout.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QScreen>
@@ -48,6 +50,7 @@ QPoint desktopCentre(const QWidget &window)
 TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form1"));
+    ProvideTahoma();
     createControls();
     connectHandlers();
     Application::Guard([this] { FormCreate(); });
@@ -138,9 +141,11 @@ void TForm1::FormCreate()
 
 void TForm1::Button1Click()
 {
-    const bool fromKeyboard = Button1->hasFocus();
+    const bool buttonHadFocus = Button1->hasFocus();
     ShowCommand(*MediaPlayer1, *Button1, *Panel1, lbKata->currentRow());
-    m_focusMovedTo = fromKeyboard ? focusWidget() : nullptr;
+    m_focusMovedTo = buttonHadFocus ? focusWidget() : nullptr;
+    if (m_focusMovedTo)
+        QCoreApplication::instance()->installEventFilter(this);
     returnFocusAfterShowing();
 }
 
@@ -151,14 +156,39 @@ void TForm1::MediaPlayer1Notify()
 }
 
 // Disabling the focused show button moves the focus on; when the button returns, the focus comes
-// back to it, unless the user has put it somewhere else meanwhile.
+// back to it, unless the user has moved it or worked in the window meanwhile (arrow keys in the
+// list, say), where a jump back would take the focus from under them.
 void TForm1::returnFocusAfterShowing()
 {
     if (!m_focusMovedTo || !Button1->isEnabled())
         return;
     if (focusWidget() == m_focusMovedTo || focusWidget() == nullptr)
         Button1->setFocus();
+    leaveFocusWhereItIs();
+}
+
+void TForm1::leaveFocusWhereItIs()
+{
     m_focusMovedTo = nullptr;
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+// Watches the whole application during a showing that may give the focus back: a key goes to
+// the focus widget, a click to whatever lies under the pointer.
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (const auto *widget = qobject_cast<QWidget *>(watched);
+            widget && widget->window() == this)
+            leaveFocusWhereItIs();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::FormClose()

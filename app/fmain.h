@@ -34,14 +34,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
     void connectHandlers();
 
     void returnFocusAfterShowing();
+    void leaveFocusWhereItIs();
 
     bool m_closed = false;
-    // Where the focus went when a showing started from the keyboard disabled the show button.
+    // Where the focus went when a showing started from the focused show button disabled it; null
+    // once the user has pressed a key or a mouse button in the window meanwhile.
     QWidget *m_focusMovedTo = nullptr;
 };

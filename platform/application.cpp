@@ -34,6 +34,8 @@ void showBox(const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Messages hold file paths, and a folder may be named like markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

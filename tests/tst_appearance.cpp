@@ -53,6 +53,8 @@ private slots:
     void controlGeometry_data();
     void controlGeometry();
     void controlSettings();
+    void textIsDrawnInTahoma_data();
+    void textIsDrawnInTahoma();
     void listFillsElevenColumnsOfSeven_data();
     void listFillsElevenColumnsOfSeven();
     void arrowKeysMoveThroughTheGrid_data();
@@ -61,7 +63,8 @@ private slots:
     void escapeDoesNothing();
     void enterPressesOnlyTheFocusedButton_data();
     void enterPressesOnlyTheFocusedButton();
-    void focusReturnsToTheShowButtonAfterAKeyboardShowing();
+    void focusReturnsToTheShowButtonOnlyWhenLeftAlone_data();
+    void focusReturnsToTheShowButtonOnlyWhenLeftAlone();
     void everyControlHasAnAccessibleName();
     void pictureFillsThePanelAtEveryScale();
 
@@ -153,6 +156,27 @@ void AppearanceTest::controlSettings()
     QVERIFY(m_form->Label1->geometry().right() < m_form->BitBtn1->x());
     // Never visible: the player is no widget at all.
     QVERIFY(!qobject_cast<QWidget *>(m_form->MediaPlayer1));
+}
+
+void AppearanceTest::textIsDrawnInTahoma_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addRow("title line") << "Label1";
+    QTest::addRow("show button") << "Button1";
+    QTest::addRow("close button") << "BitBtn1";
+    QTest::addRow("list") << "lbKata";
+}
+
+// The font that is really drawn, not the one asked for: without a Tahoma on the system the
+// program brings fonts-wine's.
+void AppearanceTest::textIsDrawnInTahoma()
+{
+    QFETCH(QString, name);
+    const auto *control = m_form->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QVERIFY2(control->fontInfo().family() == u"Tahoma",
+             qPrintable(control->fontInfo().family() + u" (is fonts-wine installed?)"_qs));
+    QCOMPARE(control->fontInfo().pixelSize(), control->font().pixelSize());
 }
 
 void AppearanceTest::listFillsElevenColumnsOfSeven_data()
@@ -258,20 +282,98 @@ void AppearanceTest::enterPressesOnlyTheFocusedButton()
     QCOMPARE(m_form->isVisible(), focus != u"BitBtn1");
 }
 
-void AppearanceTest::focusReturnsToTheShowButtonAfterAKeyboardShowing()
+void AppearanceTest::focusReturnsToTheShowButtonOnlyWhenLeftAlone_data()
 {
-    QTest::keyClick(m_form->Button1, Qt::Key_Return);
-    QVERIFY(!m_form->Button1->isEnabled());
-    QVERIFY(QApplication::focusWidget() != m_form->Button1);
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->Button1->isEnabled(), kPlayTimeoutMs);
-    QCOMPARE(QApplication::focusWidget(), m_form->Button1);
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("during");
+    QTest::addColumn<QString>("focusAfter");
+    QTest::addRow("button by keyboard, nothing") << "keyboard"
+                                                 << "nothing"
+                                                 << "Button1";
+    QTest::addRow("button by keyboard, arrow keys") << "keyboard"
+                                                    << "arrows"
+                                                    << "lbKata";
+    QTest::addRow("button by keyboard, tab") << "keyboard"
+                                             << "tab"
+                                             << "BitBtn1";
+    QTest::addRow("button by keyboard, click in the list") << "keyboard"
+                                                           << "click"
+                                                           << "lbKata";
+    QTest::addRow("button by keyboard, focus moved") << "keyboard"
+                                                     << "moved"
+                                                     << "BitBtn1";
+    QTest::addRow("button by mouse, nothing") << "mouse"
+                                              << "nothing"
+                                              << "Button1";
+    QTest::addRow("button by mouse, arrow keys") << "mouse"
+                                                 << "arrows"
+                                                 << "lbKata";
+    QTest::addRow("button by mouse, tab") << "mouse"
+                                          << "tab"
+                                          << "BitBtn1";
+    QTest::addRow("button by mouse, click in the list") << "mouse"
+                                                        << "click"
+                                                        << "lbKata";
+    QTest::addRow("list, nothing") << "list"
+                                   << "nothing"
+                                   << "lbKata";
+    QTest::addRow("list, arrow keys") << "list"
+                                      << "arrows"
+                                      << "lbKata";
+    QTest::addRow("list, tab") << "list"
+                               << "tab"
+                               << "BitBtn1";
+    QTest::addRow("list, click in the list") << "list"
+                                             << "click"
+                                             << "lbKata";
+}
 
-    // Enter replays; had the user moved on meanwhile, the focus would stay where they put it.
-    QTest::keyClick(m_form->Button1, Qt::Key_Return);
-    QVERIFY(QFile::exists(QStringLiteral("temp1.wmv")));
-    m_form->BitBtn1->setFocus();
+void AppearanceTest::focusReturnsToTheShowButtonOnlyWhenLeftAlone()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, during);
+    QFETCH(QString, focusAfter);
+    QListWidget *list = m_form->lbKata;
+    if (start == u"keyboard") {
+        QCOMPARE(QApplication::focusWidget(), m_form->Button1);
+        QTest::keyClick(m_form->Button1, Qt::Key_Return);
+    } else if (start == u"mouse") {
+        list->setFocus();
+        QTest::mouseClick(m_form->Button1, Qt::LeftButton);
+    } else {
+        const QPoint entry = list->visualItemRect(list->currentItem()).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, entry);
+    }
+    QVERIFY(!m_form->Button1->isEnabled());
+    // Disabled, the button has passed the focus on to the list.
+    QCOMPARE(QApplication::focusWidget(), list);
+
+    if (during == u"arrows") {
+        list->setCurrentRow(20);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Right);
+        QCOMPARE(list->currentRow(), 28);
+    } else if (during == u"tab") {
+        QTest::keyClick(list, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_form->BitBtn1);
+    } else if (during == u"click") {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(40)).center());
+        QCOMPARE(list->currentRow(), 40);
+    } else if (during == u"moved") {
+        m_form->BitBtn1->setFocus();
+    }
+    // All of it while the clip still plays.
+    QVERIFY(!m_form->Button1->isEnabled());
+
     QTRY_VERIFY_WITH_TIMEOUT(m_form->Button1->isEnabled(), kPlayTimeoutMs);
-    QCOMPARE(QApplication::focusWidget(), m_form->BitBtn1);
+    QCOMPARE(QApplication::focusWidget(), m_form->findChild<QWidget *>(focusAfter));
+    if (focusAfter == u"Button1") {
+        // Enter replays.
+        QTest::keyClick(m_form->Button1, Qt::Key_Return);
+        QVERIFY(QFile::exists(QStringLiteral("temp1.wmv")));
+    }
 }
 
 void AppearanceTest::everyControlHasAnAccessibleName()

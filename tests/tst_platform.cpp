@@ -7,12 +7,16 @@
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
-#include <QCoreApplication>
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QResource>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -40,6 +44,26 @@ QByteArray payload()
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 7 + 3);
     return bytes;
+}
+
+// Raises the message in a handler and reads the real error box while it is up: its caption and
+// its text as a screen reader gives it, which is the text as drawn.
+QStringList shownInTheErrorBox(const QString &message)
+{
+    QStringList shown;
+    QObject whileShowing;
+    QTimer::singleShot(0, &whileShowing, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        shown << box->windowTitle()
+              << (label ? QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name)
+                        : QString());
+        box->accept();
+    });
+    Application::Guard([&] { throw Exception(message); });
+    return shown;
 }
 
 } // namespace
@@ -122,6 +146,9 @@ void PlatformTest::errorBoxText_data()
                                      << "a/.";
     QTest::addRow("empty") << ""
                            << "";
+    QTest::addRow("folder named like markup")
+        << u"ファイル \"/home/u/<b>x</b>/temp2.wmv\" を作成できません。Permission denied"_qs
+        << u"ファイル \"/home/u/<b>x</b>/temp2.wmv\" を作成できません。Permission denied."_qs;
 }
 
 void PlatformTest::errorBoxText()
@@ -129,6 +156,9 @@ void PlatformTest::errorBoxText()
     QFETCH(QString, message);
     QFETCH(QString, text);
     QCOMPARE(Application::ErrorBoxText(message), text);
+    // An empty message is a silent error: no box.
+    QCOMPARE(shownInTheErrorBox(message),
+             text.isEmpty() ? QStringList() : QStringList({Application::Title(), text}));
 }
 
 void PlatformTest::guardShowsTheErrorAndRunsOn()
@@ -284,5 +314,5 @@ void PlatformTest::missingResourceRaisesItsName()
     QCOMPARE(message, u"XYZkata リソースが見つかりません"_qs);
 }
 
-SUMIRO_TEST_MAIN(PlatformTest, QCoreApplication)
+SUMIRO_TEST_MAIN(PlatformTest, QApplication)
 #include "tst_platform.moc"

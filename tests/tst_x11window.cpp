@@ -60,6 +60,8 @@ void X11WindowTest::screenshotsOfTheWindowAndAShowing()
     const QString out = qEnvironmentVariable("SUMIRO_SCREENSHOT_DIR", QDir::tempPath());
     QVERIFY(QDir().mkpath(out));
     m_form->lbKata->setCurrentRow(5); // カ
+    // Painted now, or the grab shows the entry picked at random when the window opened.
+    m_form->lbKata->viewport()->repaint();
     QVERIFY(grabWindow().save(out + QStringLiteral("/window.png")));
 
     m_form->Button1->click();
