@@ -1,6 +1,6 @@
 // Renders one katakana's stroke-order clip, or a sheet of its frames for review.
-#include "clipencoder.h"
 #include "cliperror.h"
+#include "clipfile.h"
 #include "clipscene.h"
 #include "framesheet.h"
 #include "katakanatable.h"
@@ -29,18 +29,15 @@ int run(const QCommandLineParser &args)
     if (name != ResourceName(clip))
         throw ClipError(QStringLiteral("clip %1 is stored as %2, not %3")
                             .arg(QString::number(clip), ResourceName(clip), name));
-    const ClipScene scene = ClipScene::forClip(clip, args.value(QStringLiteral("svg-dir")));
+    const QString svgDir = args.value(QStringLiteral("svg-dir"));
 
     if (args.isSet(QStringLiteral("sheet"))) {
         const QString file = args.value(QStringLiteral("sheet"));
-        if (!FrameSheet::render(scene).save(file, "PNG"))
+        if (!FrameSheet::render(ClipScene::forClip(clip, svgDir)).save(file, "PNG"))
             throw ClipError(QStringLiteral("cannot write %1").arg(file));
         return 0;
     }
-    ClipEncoder encoder(args.value(QStringLiteral("out")), ClipScene::kFrameSize, Timeline::kFps);
-    for (int f = 0; f < Timeline::kFrameCount; ++f)
-        encoder.addFrame(scene.frame(f));
-    encoder.finish();
+    ClipFile::write(clip, svgDir, args.value(QStringLiteral("out")));
     return 0;
 }
 
