@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include "clipresources.h"
 #include "exception.h"
 #include "imagepages.h"
 
@@ -8,12 +9,6 @@
 std::array<std::unique_ptr<TResourceStream>, RSMaxNum + 1> RSKata;
 
 namespace {
-
-const QString &clipPrefix()
-{
-    static const QString prefix = QStringLiteral(":/clips");
-    return prefix;
-}
 
 // Reading a clip maps the executable's pages around it, whole page-cache blocks at a time that
 // take in its neighbours, so the clips would pile up in memory as one after another is used.
@@ -38,8 +33,8 @@ void releaseClipPages()
 void OpenClips()
 {
     for (int n = 1; n <= RSMaxNum; ++n) {
-        RSKata[static_cast<std::size_t>(n)] = std::make_unique<TResourceStream>(
-            clipPrefix(), QString::fromLatin1(KatakanaRowOf(n).clipName));
+        RSKata[static_cast<std::size_t>(n)] =
+            std::make_unique<TResourceStream>(ClipResources::path(n));
     }
     releaseClipPages();
 }

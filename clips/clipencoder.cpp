@@ -81,12 +81,13 @@ struct ClipEncoder::State
     }
 };
 
-ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps)
-    : ClipEncoder(fileName, size, fps, Settings())
+ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps, const QString &title)
+    : ClipEncoder(fileName, size, fps, title, Settings())
 {
 }
 
-ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps, Settings settings)
+ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps, const QString &title,
+                         Settings settings)
     : m_state(std::make_unique<State>())
 {
     State &s = *m_state;
@@ -98,6 +99,9 @@ ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps, Settings 
     s.check(avformat_alloc_output_context2(&s.format, nullptr, "asf", partPath.constData()),
             "setting up the ASF muxer");
     s.format->flags |= AVFMT_FLAG_BITEXACT;
+    if (!title.isEmpty())
+        s.check(av_dict_set(&s.format->metadata, "title", title.toUtf8().constData(), 0),
+                "setting the title");
 
     const AVCodec *encoder = avcodec_find_encoder(AV_CODEC_ID_WMV1);
     if (!encoder)

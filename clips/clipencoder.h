@@ -24,9 +24,11 @@ public:
 
     static constexpr int kPacketSize = 8000;
 
-    // Throws ClipError; nothing is left at fileName if encoding fails.
-    explicit ClipEncoder(const QString &fileName, QSize size, int fps, Settings settings);
-    explicit ClipEncoder(const QString &fileName, QSize size, int fps);
+    // The title goes into the file's content description, where players show it. Throws
+    // ClipError; nothing is left at fileName if encoding fails.
+    explicit ClipEncoder(const QString &fileName, QSize size, int fps, const QString &title,
+                         Settings settings);
+    explicit ClipEncoder(const QString &fileName, QSize size, int fps, const QString &title);
     ~ClipEncoder();
     ClipEncoder(const ClipEncoder &) = delete;
     ClipEncoder &operator=(const ClipEncoder &) = delete;

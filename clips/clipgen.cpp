@@ -1,8 +1,9 @@
 // Renders one katakana's stroke-order clip, or a sheet of its frames for review.
-#include "clipencoder.h"
 #include "cliperror.h"
+#include "clipfile.h"
 #include "clipscene.h"
 #include "framesheet.h"
+#include "katakanatable.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -14,24 +15,29 @@ namespace {
 int run(const QCommandLineParser &args)
 {
     if (!args.isSet(QStringLiteral("svg-dir")) || !args.isSet(QStringLiteral("clip")) ||
+        !args.isSet(QStringLiteral("name")) ||
         args.isSet(QStringLiteral("out")) == args.isSet(QStringLiteral("sheet")))
-        throw ClipError(QStringLiteral("give --svg-dir, --clip and one of --out or --sheet"));
+        throw ClipError(
+            QStringLiteral("give --svg-dir, --clip, --name and one of --out or --sheet"));
     bool ok = false;
     const int clip = args.value(QStringLiteral("clip")).toInt(&ok);
-    if (!ok)
-        throw ClipError(QStringLiteral("--clip takes a number"));
-    const ClipScene scene = ClipScene::forClip(clip, args.value(QStringLiteral("svg-dir")));
+    if (!ok || clip < 1 || clip > RSMaxNum)
+        throw ClipError(QStringLiteral("--clip takes a number from 1 to %1").arg(RSMaxNum));
+    // The build stores the file under this name: a clip under another row's name would show one
+    // katakana's strokes for another.
+    const QString name = args.value(QStringLiteral("name"));
+    if (name != ResourceName(clip))
+        throw ClipError(QStringLiteral("clip %1 is stored as %2, not %3")
+                            .arg(QString::number(clip), ResourceName(clip), name));
+    const QString svgDir = args.value(QStringLiteral("svg-dir"));
 
     if (args.isSet(QStringLiteral("sheet"))) {
         const QString file = args.value(QStringLiteral("sheet"));
-        if (!FrameSheet::render(scene).save(file, "PNG"))
+        if (!FrameSheet::render(ClipScene::forClip(clip, svgDir)).save(file, "PNG"))
             throw ClipError(QStringLiteral("cannot write %1").arg(file));
         return 0;
     }
-    ClipEncoder encoder(args.value(QStringLiteral("out")), ClipScene::kFrameSize, Timeline::kFps);
-    for (int f = 0; f < Timeline::kFrameCount; ++f)
-        encoder.addFrame(scene.frame(f));
-    encoder.finish();
+    ClipFile::write(clip, svgDir, args.value(QStringLiteral("out")));
     return 0;
 }
 
@@ -62,6 +68,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("svg-dir"), QStringLiteral("Folder of the KanjiVG SVG files."),
          QStringLiteral("dir")},
         {QStringLiteral("clip"), QStringLiteral("Clip number, 1 to 71."), QStringLiteral("n")},
+        {QStringLiteral("name"),
+         QStringLiteral("The name the clip is stored under, which must be clip n's, e.g. KAKATA."),
+         QStringLiteral("name")},
         {QStringLiteral("out"), QStringLiteral("The clip file to write."), QStringLiteral("file")},
         {QStringLiteral("sheet"), QStringLiteral("A PNG frame sheet to write instead."),
          QStringLiteral("file")},

@@ -4,5 +4,5 @@
 
 QString ClipResources::path(int clipNumber)
 {
-    return QStringLiteral(":/clips/") + ResourceName(clipNumber);
+    return QStringLiteral(SUMIRO_CLIP_PREFIX) + ResourceName(clipNumber);
 }

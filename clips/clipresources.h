@@ -3,9 +3,10 @@
 #include <QString>
 
 // Where the built-in clips are: each katakana's clip is an uncompressed resource under its stored
-// name, e.g. ":/clips/KAKATA".
+// name.
 class ClipResources
 {
 public:
+    // The one spelling of clip clipNumber's resource path, e.g. ":/clips/KAKATA".
     static QString path(int clipNumber);
 };

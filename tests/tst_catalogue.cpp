@@ -1,4 +1,5 @@
 #include "catalogue.h"
+#include "clipresources.h"
 #include "exception.h"
 #include "support/faults.h"
 #include "support/testfiles.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QResource>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +106,7 @@ private slots:
     void listPositionMapsToItsRow();
     void namesAndListTextsAreDistinct();
     void openingCopiesNothing();
+    void everyStreamIsItsRowsClip();
     void everyClipIsACompleteAsfFile();
     void clipsAreLookedUpRegardlessOfCase();
     void sameClipTwiceGivesIdenticalCopies();
@@ -193,6 +196,19 @@ void CatalogueTest::openingCopiesNothing()
                  KatakanaRowOf(n).clipName);
 }
 
+// Stream n is the clip stored under row n's name, which the clips' own test checks is that row's
+// katakana.
+void CatalogueTest::everyStreamIsItsRowsClip()
+{
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        const QResource clip(ClipResources::path(n));
+        QVERIFY2(clip.isValid(), qPrintable(clip.fileName()));
+        QVERIFY2(static_cast<const void *>(RSKata[static_cast<std::size_t>(n)]->Memory().data()) ==
+                     static_cast<const void *>(clip.data()),
+                 qPrintable(clip.fileName()));
+    }
+}
+
 void CatalogueTest::everyClipIsACompleteAsfFile()
 {
     qint64 total = 0;
@@ -206,8 +222,9 @@ void CatalogueTest::everyClipIsACompleteAsfFile()
 
 void CatalogueTest::clipsAreLookedUpRegardlessOfCase()
 {
-    TResourceStream asWritten(QStringLiteral(":/clips"), QStringLiteral("KAkata"));
-    TResourceStream lower(QStringLiteral(":/clips"), QStringLiteral("kakata"));
+    const QString prefix = QFileInfo(ClipResources::path(6)).path();
+    TResourceStream asWritten(prefix, QStringLiteral("KAkata"));
+    TResourceStream lower(prefix, QStringLiteral("kakata"));
     QCOMPARE(asWritten.Memory().data(), RSKata[6]->Memory().data());
     QCOMPARE(lower.Memory().data(), RSKata[6]->Memory().data());
 }

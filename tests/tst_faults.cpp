@@ -2,6 +2,7 @@
 // process that runs the real event loop in a scratch working directory.
 #include "application.h"
 #include "catalogue.h"
+#include "clipresources.h"
 #include "fmain.h"
 #include "mediaplayer.h"
 #include "playback.h"
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int kClipRow = 5; // カ
-const QString kClipResource = QStringLiteral(":/clips/KAKATA");
 const QByteArray kOtherProgramBytes = "another program's file";
 constexpr int kChildTimeoutMs = 150000;
 
@@ -359,7 +359,7 @@ void FaultTest::faultTable()
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
     const QString dir = QFileInfo(scratch.path()).canonicalFilePath();
-    const QByteArray clip = TestFiles::Read(kClipResource);
+    const QByteArray clip = TestFiles::Read(ClipResources::path(kClipRow + 1));
     QVERIFY(clip.size() > 100000);
 
     // The user's own files, which must come through byte for byte.

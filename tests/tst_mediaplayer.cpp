@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -385,7 +386,11 @@ void MediaPlayerTest::oneFailureNeverSticks_data()
     QTest::addRow("a file of garbage bytes") << garbage << "open";
     QTest::addRow("an empty file") << QByteArray() << "open";
     QTest::addRow("a clip cut off in its first object") << clip.left(100) << "open";
-    QTest::addRow("a clip cut off in its header") << clip.left(600) << "decoding";
+    // The header whole, the first packet not: reckoned from the header's size (at byte 16), which
+    // the clip's title sets, past the data object's own 50 bytes and 65 into the packet.
+    const auto headerSize = qsizetype(qFromLittleEndian<quint64>(clip.constData() + 16));
+    QTest::addRow("a clip cut off in its first packet")
+        << clip.left(headerSize + 50 + 65) << "decoding";
     QTest::addRow("a clip cut off halfway") << clip.left(clip.size() / 2) << "end";
     QTest::addRow("a clip whose packets are damaged") << damaged << "end";
 }

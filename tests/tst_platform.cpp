@@ -89,6 +89,8 @@ private slots:
 
     void resourceStreamReadsInPlace();
     void resourceLookupIgnoresCase();
+    void resourceOpensByItsPath();
+    void missingResourceRaisesItsName_data();
     void missingResourceRaisesItsName();
     void releasedPagesKeepTheirData_data();
     void releasedPagesKeepTheirData();
@@ -307,11 +309,41 @@ void PlatformTest::releasedPagesKeepTheirData()
     QVERIFY(bytes == expected);
 }
 
+void PlatformTest::resourceOpensByItsPath()
+{
+    TResourceStream byPath(QStringLiteral(":/test/SAMPLE"));
+    TResourceStream byName(QStringLiteral(":/test"), QStringLiteral("sample"));
+    QCOMPARE(static_cast<const void *>(byPath.Memory().data()),
+             static_cast<const void *>(byName.Memory().data()));
+    QCOMPARE(byPath.Size(), byName.Size());
+}
+
+void PlatformTest::missingResourceRaisesItsName_data()
+{
+    QTest::addColumn<QString>("prefix"); // empty: the resource is a path
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("by name") << u":/test"_qs << u"XYZkata"_qs
+                             << u"XYZkata リソースが見つかりません"_qs;
+    QTest::addRow("by path") << QString() << u":/test/XYZKATA"_qs
+                             << u":/test/XYZKATA リソースが見つかりません"_qs;
+    // The path is taken as spelled; only a lookup by name ignores case.
+    QTest::addRow("by path, other case")
+        << QString() << u":/test/sample"_qs << u":/test/sample リソースが見つかりません"_qs;
+}
+
 void PlatformTest::missingResourceRaisesItsName()
 {
-    const QString message = raisedMessage(
-        [] { TResourceStream stream(QStringLiteral(":/test"), QStringLiteral("XYZkata")); });
-    QCOMPARE(message, u"XYZkata リソースが見つかりません"_qs);
+    QFETCH(QString, prefix);
+    QFETCH(QString, resource);
+    QFETCH(QString, message);
+    QCOMPARE(raisedMessage([&] {
+                 if (prefix.isEmpty())
+                     TResourceStream stream(resource);
+                 else
+                     TResourceStream stream(prefix, resource);
+             }),
+             message);
 }
 
 SUMIRO_TEST_MAIN(PlatformTest, QApplication)

@@ -510,9 +510,9 @@ ClipBuild buildClips(const std::string &clipgen, const std::string &svgDir)
     for (int clip = 1; clip <= RSMaxNum || !running.empty();) {
         if (clip <= RSMaxNum && running.size() < 2) {
             const std::string file = out.filePath(QStringLiteral("%1.wmv").arg(clip)).toStdString();
-            running.push_back(
-                spawn({clipgen, "--svg-dir", svgDir, "--clip", std::to_string(clip), "--out", file},
-                      {}, false, true));
+            running.push_back(spawn({clipgen, "--svg-dir", svgDir, "--clip", std::to_string(clip),
+                                     "--name", ResourceName(clip).toStdString(), "--out", file},
+                                    {}, false, true));
             ++clip;
             continue;
         }

@@ -1,5 +1,6 @@
 // The clips as the program gets them: built into its resources, read back with libavformat.
 #include "clipencoder.h"
+#include "clipfile.h"
 #include "clipresources.h"
 #include "clipscene.h"
 #include "ink.h"
@@ -118,6 +119,24 @@ Decoded decode(const QString &fileName)
     return out;
 }
 
+// The file's title tag, as libavformat reads it; a null string when it cannot read the file.
+QString title(const QString &fileName)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(fileName).constData(), nullptr, nullptr) < 0)
+        return QString();
+    const std::unique_ptr<AVFormatContext *, void (*)(AVFormatContext **)> closeFormat(
+        &format, avformat_close_input);
+    const AVDictionaryEntry *tag = av_dict_get(format->metadata, "title", nullptr, 0);
+    return tag ? QString::fromUtf8(tag->value) : u""_s;
+}
+
+bool writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class EmbeddedClipTest : public QObject
@@ -126,6 +145,8 @@ class EmbeddedClipTest : public QObject
 
 private slots:
     void everyClipIsStoredUncompressed();
+    void everyClipIsTitledWithItsKatakana_data();
+    void everyClipIsTitledWithItsKatakana();
     void asfLayout();
     void decodesKa();
     void sameInputSameBytes();
@@ -141,6 +162,25 @@ void EmbeddedClipTest::everyClipIsStoredUncompressed()
         QVERIFY2(resource.size() > 10'000, qPrintable(name));
         QVERIFY2(resource.uncompressedData().startsWith(kHeaderObject), qPrintable(name));
     }
+}
+
+// The clip stored under a row's name is that row's katakana, not a neighbour's: each file is
+// titled with the character it was drawn from.
+void EmbeddedClipTest::everyClipIsTitledWithItsKatakana_data()
+{
+    QTest::addColumn<int>("clip");
+    for (int n = 1; n <= RSMaxNum; ++n)
+        QTest::addRow("%d %s", n, qPrintable(ResourceName(n))) << n;
+}
+
+void EmbeddedClipTest::everyClipIsTitledWithItsKatakana()
+{
+    QFETCH(int, clip);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(u"clip.wmv"_s);
+    QVERIFY(writeFile(fileName, resourceBytes(clip)));
+    QCOMPARE(title(fileName), QString(QChar(KatakanaRowOf(clip).katakana)));
 }
 
 // Header, data in fixed 8000-byte packets, a simple index with an entry a second, then nothing.
@@ -186,10 +226,7 @@ void EmbeddedClipTest::decodesKa()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(u"ka.wmv"_s);
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(resourceBytes(kKa)) > 0);
-    file.close();
+    QVERIFY(writeFile(fileName, resourceBytes(kKa)));
 
     const Decoded clip = decode(fileName);
     QCOMPARE(clip.streams, 1);
@@ -225,11 +262,7 @@ void EmbeddedClipTest::sameInputSameBytes()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(u"again.wmv"_s);
-    const ClipScene scene = ClipScene::forClip(kKa, kSvgDir);
-    ClipEncoder encoder(fileName, ClipScene::kFrameSize, Timeline::kFps);
-    for (int f = 0; f < Timeline::kFrameCount; ++f)
-        encoder.addFrame(scene.frame(f));
-    encoder.finish();
+    ClipFile::write(kKa, kSvgDir, fileName);
 
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::ReadOnly));

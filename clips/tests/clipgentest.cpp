@@ -1,0 +1,63 @@
+// The clip tool as the build runs it: it writes a clip only under the name of its own row.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class ClipgenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void storedNameMustBeTheRows_data();
+    void storedNameMustBeTheRows();
+};
+
+void ClipgenTest::storedNameMustBeTheRows_data()
+{
+    QTest::addColumn<int>("clip");
+    QTest::addColumn<QString>("name"); // empty: no --name at all
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("its own") << 6 << u"KAKATA"_s << 0 << QString();
+    QTest::addRow("the next row's")
+        << 6 << u"KIKATA"_s << 1 << u"clipgen: clip 6 is stored as KAKATA, not KIKATA"_s;
+    // Stored names are capitals; the program would not find a clip stored under this one.
+    QTest::addRow("as written") << 6 << u"KAkata"_s << 1
+                                << u"clipgen: clip 6 is stored as KAKATA, not KAkata"_s;
+    QTest::addRow("none")
+        << 6 << QString() << 1
+        << u"clipgen: give --svg-dir, --clip, --name and one of --out or --sheet"_s;
+}
+
+void ClipgenTest::storedNameMustBeTheRows()
+{
+    QFETCH(int, clip);
+    QFETCH(QString, name);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(u"clip.wmv"_s);
+    QStringList arguments{u"--svg-dir"_s, QStringLiteral(KANJIVG_DIR),
+                          u"--clip"_s,    QString::number(clip),
+                          u"--out"_s,     out};
+    if (!name.isEmpty())
+        arguments << u"--name"_s << name;
+
+    QProcess clipgen;
+    clipgen.start(QStringLiteral(CLIPGEN), arguments);
+    QVERIFY2(clipgen.waitForFinished(120'000), qPrintable(clipgen.errorString()));
+    const QString errors = QString::fromUtf8(clipgen.readAllStandardError()).trimmed();
+    QCOMPARE(clipgen.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(clipgen.exitCode() == exitCode, qPrintable(errors));
+    QCOMPARE(errors, message);
+    // A refused clip leaves nothing behind for the build to pick up.
+    QCOMPARE(QFile::exists(out), exitCode == 0);
+    QCOMPARE(QFile::exists(out + u".part"_s), false);
+}
+
+QTEST_GUILESS_MAIN(ClipgenTest)
+#include "clipgentest.moc"
