@@ -6,6 +6,7 @@
 #include "mediaplayer.h"
 #include "playback.h"
 #include "support/faults.h"
+#include "support/processinfo.h"
 #include "support/scenario.h"
 #include "support/testfiles.h"
 
@@ -42,20 +43,6 @@ QString listing(const QString &dir)
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                    QDir::Name)
         .join(u',');
-}
-
-// Descriptors this process holds on either temporary file, deleted ones included.
-int openTempFiles()
-{
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd :
-         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
-        if (target.contains(u"/temp1.wmv") || target.contains(u"/temp2.wmv"))
-            ++count;
-    }
-    return count;
 }
 
 // ---- child side: one scenario through the real window -------------------------------------
@@ -127,7 +114,8 @@ public:
         report << QStringLiteral("shows=%1").arg(m_outcomes.join(u','))
                << QStringLiteral("notified=%1").arg(m_notified)
                << QStringLiteral("open=%1").arg(m_form.MediaPlayer1->IsOpen() ? 1 : 0)
-               << QStringLiteral("fds=%1").arg(openTempFiles())
+               << QStringLiteral("fds=%1").arg(ProcessInfo::OpenDescriptorsOn(u"temp1.wmv"_qs) +
+                                               ProcessInfo::OpenDescriptorsOn(u"temp2.wmv"_qs))
                << QStringLiteral("clipsReleased=%1").arg(!RSKata[1] && !RSKata[RSMaxNum] ? 1 : 0)
                << QStringLiteral("lastError=%1").arg(m_form.MediaPlayer1->LastError())
                << QStringLiteral("exec=%1").arg(exitCode);

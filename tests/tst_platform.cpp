@@ -4,6 +4,7 @@
 #include "imagepages.h"
 #include "resourcestream.h"
 #include "support/faults.h"
+#include "support/raisedmessage.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
@@ -21,16 +22,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QString raisedMessage(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
 }
 
 // A clip-sized payload, so a write past a small file-size limit is really cut short.
@@ -210,7 +201,7 @@ void PlatformTest::writeFailures()
     }
 
     const QString message =
-        raisedMessage([] { WriteFileReplacing(QStringLiteral("temp2.wmv"), payload()); });
+        RaisedMessage([] { WriteFileReplacing(QStringLiteral("temp2.wmv"), payload()); });
     limit.reset();
     unwritable.reset();
 
@@ -279,7 +270,7 @@ void PlatformTest::releasedPagesKeepTheirData()
 
 void PlatformTest::missingResourceRaisesItsName()
 {
-    const QString message = raisedMessage(
+    const QString message = RaisedMessage(
         [] { TResourceStream stream(QStringLiteral(":/test"), QStringLiteral("XYZkata")); });
     QCOMPARE(message, u"XYZkata リソースが見つかりません"_qs);
 }

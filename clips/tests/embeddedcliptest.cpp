@@ -5,19 +5,13 @@
 #include "ink.h"
 #include "katakanatable.h"
 
+#include "support/clipdecoder.h"
+
 #include <QFile>
 #include <QResource>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-
-#include <memory>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
 
 using namespace Qt::StringLiterals;
 
@@ -46,76 +40,6 @@ quint64 le64(const QByteArray &bytes, qsizetype at)
 quint32 le32(const QByteArray &bytes, qsizetype at)
 {
     return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-// Every frame of a video file, as RGB pictures.
-struct Decoded
-{
-    AVCodecID codec = AV_CODEC_ID_NONE;
-    int streams = 0;
-    int width = 0;
-    int height = 0;
-    double fps = 0;
-    double seconds = 0;
-    unsigned int packetSize = 0;
-    QList<QImage> frames;
-};
-
-Decoded decode(const QString &fileName)
-{
-    Decoded out;
-    AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, QFile::encodeName(fileName).constData(), nullptr, nullptr) < 0)
-        return out;
-    const std::unique_ptr<AVFormatContext *, void (*)(AVFormatContext **)> closeFormat(
-        &format, avformat_close_input);
-    if (avformat_find_stream_info(format, nullptr) < 0)
-        return out;
-    out.streams = int(format->nb_streams);
-    out.packetSize = format->packet_size;
-    out.seconds = double(format->duration) / AV_TIME_BASE;
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return out;
-    AVStream *stream = format->streams[index];
-    out.codec = stream->codecpar->codec_id;
-    out.width = stream->codecpar->width;
-    out.height = stream->codecpar->height;
-    out.fps = av_q2d(av_guess_frame_rate(format, stream, nullptr));
-
-    const AVCodec *decoder = avcodec_find_decoder(out.codec);
-    AVCodecContext *codec = avcodec_alloc_context3(decoder);
-    const std::unique_ptr<AVCodecContext *, void (*)(AVCodecContext **)> freeCodec(
-        &codec, avcodec_free_context);
-    if (!decoder || avcodec_parameters_to_context(codec, stream->codecpar) < 0 ||
-        avcodec_open2(codec, decoder, nullptr) < 0)
-        return out;
-    AVPacket *packet = av_packet_alloc();
-    const std::unique_ptr<AVPacket *, void (*)(AVPacket **)> freePacket(&packet, av_packet_free);
-    AVFrame *frame = av_frame_alloc();
-    const std::unique_ptr<AVFrame *, void (*)(AVFrame **)> freeFrame(&frame, av_frame_free);
-
-    auto receive = [&] {
-        while (avcodec_receive_frame(codec, frame) == 0) {
-            QImage image(frame->width, frame->height, QImage::Format_RGB32);
-            SwsContext *scaler = sws_getContext(
-                frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            uint8_t *target[] = {image.bits()};
-            const int stride[] = {int(image.bytesPerLine())};
-            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, target, stride);
-            sws_freeContext(scaler);
-            out.frames.append(image);
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(codec, packet) == 0)
-            receive();
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(codec, nullptr);
-    receive();
-    return out;
 }
 
 } // namespace
@@ -191,11 +115,10 @@ void EmbeddedClipTest::decodesKa()
     QVERIFY(file.write(resourceBytes(kKa)) > 0);
     file.close();
 
-    const Decoded clip = decode(fileName);
+    const ClipDecoder::Clip clip = ClipDecoder::Decode(fileName);
     QCOMPARE(clip.streams, 1);
-    QCOMPARE(clip.codec, AV_CODEC_ID_WMV1);
-    QCOMPARE(clip.width, 1040);
-    QCOMPARE(clip.height, 720);
+    QCOMPARE(clip.codec, u"wmv1"_s);
+    QCOMPARE(clip.size, QSize(1040, 720));
     QCOMPARE(clip.packetSize, unsigned(ClipEncoder::kPacketSize));
     QVERIFY2(qAbs(clip.fps - 30) < 0.1, qPrintable(QString::number(clip.fps)));
     QVERIFY2(qAbs(clip.seconds - 5) < 0.2, qPrintable(QString::number(clip.seconds)));
