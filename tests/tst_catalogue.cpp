@@ -1,5 +1,6 @@
 #include "catalogue.h"
 #include "exception.h"
+#include "support/asf.h"
 #include "support/faults.h"
 #include "support/processinfo.h"
 #include "support/raisedmessage.h"
@@ -39,8 +40,6 @@ qint64 residentClipKb()
     return first ? ProcessInfo::ResidentKb(first, end) : -1;
 }
 
-const QByteArray kAsfHeaderGuid = QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
-
 } // namespace
 
 class CatalogueTest : public QObject
@@ -56,6 +55,7 @@ private slots:
     void listPositionMapsToItsRow();
     void namesAndListTextsAreDistinct();
     void openingCopiesNothing();
+    void everyClipIsACompleteAsfFile_data();
     void everyClipIsACompleteAsfFile();
     void clipsAreLookedUpRegardlessOfCase();
     void sameClipTwiceGivesIdenticalCopies();
@@ -146,15 +146,22 @@ void CatalogueTest::openingCopiesNothing()
             KatakanaRowOf(n).clipName);
 }
 
+void CatalogueTest::everyClipIsACompleteAsfFile_data()
+{
+    QTest::addColumn<int>("clip");
+    for (int n = 1; n <= RSMaxNum; ++n)
+        QTest::addRow("%s", KatakanaRowOf(n).clipName) << n;
+}
+
+// What the catalogue hands out is the whole file, as a player reads it from the start to the end.
 void CatalogueTest::everyClipIsACompleteAsfFile()
 {
-    qint64 total = 0;
-    for (int n = 1; n <= RSMaxNum; ++n) {
-        const QByteArray bytes = clipBytes(n);
-        QVERIFY2(bytes.startsWith(kAsfHeaderGuid), KatakanaRowOf(n).clipName);
-        total += bytes.size();
-    }
-    qInfo("the 71 clips hold %lld bytes", total);
+    QFETCH(int, clip);
+    const QByteArray bytes = clipBytes(clip);
+    const Asf::Layout asf = Asf::Parse(bytes);
+    QVERIFY2(asf.error.isEmpty(), qPrintable(asf.error));
+    QVERIFY(asf.packets > 0);
+    QVERIFY(!asf.indexedPackets.isEmpty());
 }
 
 void CatalogueTest::clipsAreLookedUpRegardlessOfCase()

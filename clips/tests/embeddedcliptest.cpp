@@ -5,13 +5,13 @@
 #include "ink.h"
 #include "katakanatable.h"
 
+#include "support/asf.h"
 #include "support/clipdecoder.h"
 
 #include <QFile>
 #include <QResource>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 using namespace Qt::StringLiterals;
 
@@ -20,26 +20,10 @@ namespace {
 const QString kSvgDir = QStringLiteral(KANJIVG_DIR);
 constexpr int kKa = 6;
 
-// The ASF object GUIDs, as stored (little-endian fields).
-const QByteArray kHeaderObject = QByteArray::fromHex("3026b2758e66cf11a6d900aa0062ce6c");
-const QByteArray kFilePropertiesObject = QByteArray::fromHex("a1dcab8c47a9cf118ee400c00c205365");
-const QByteArray kDataObject = QByteArray::fromHex("3626b2758e66cf11a6d900aa0062ce6c");
-const QByteArray kSimpleIndexObject = QByteArray::fromHex("90080033b1e5cf1189f400a0c90349cb");
-
 QByteArray resourceBytes(int clip)
 {
     QFile file(ClipResources::path(clip));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-quint64 le64(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint64>(bytes.constData() + at);
-}
-
-quint32 le32(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
 }
 
 } // namespace
@@ -50,6 +34,7 @@ class EmbeddedClipTest : public QObject
 
 private slots:
     void everyClipIsStoredUncompressed();
+    void asfLayout_data();
     void asfLayout();
     void decodesKa();
     void sameInputSameBytes();
@@ -63,45 +48,40 @@ void EmbeddedClipTest::everyClipIsStoredUncompressed()
         QVERIFY2(resource.isValid(), qPrintable(name));
         QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression);
         QVERIFY2(resource.size() > 10'000, qPrintable(name));
-        QVERIFY2(resource.uncompressedData().startsWith(kHeaderObject), qPrintable(name));
+        QVERIFY2(resource.uncompressedData().startsWith(Asf::kHeaderObject), qPrintable(name));
     }
+}
+
+void EmbeddedClipTest::asfLayout_data()
+{
+    QTest::addColumn<int>("clip");
+    for (int n = 1; n <= RSMaxNum; ++n)
+        QTest::addRow("%s", KatakanaRowOf(n).clipName) << n;
 }
 
 // Header, data in fixed 8000-byte packets, a simple index with an entry a second, then nothing.
 void EmbeddedClipTest::asfLayout()
 {
-    const QByteArray file = resourceBytes(kKa);
+    QFETCH(int, clip);
+    const QByteArray file = resourceBytes(clip);
     QVERIFY(file.size() > 1000);
 
-    QCOMPARE(file.left(16), kHeaderObject);
-    const qsizetype headerSize = qsizetype(le64(file, 16));
-    const qsizetype properties = file.indexOf(kFilePropertiesObject);
-    QVERIFY(properties > 0 && properties < headerSize);
-    // File properties: total size, packet count, and least and most packet size.
-    QCOMPARE(le64(file, properties + 40), quint64(file.size()));
-    const quint64 packets = le64(file, properties + 56);
-    QCOMPARE(le32(file, properties + 92), quint32(ClipEncoder::kPacketSize));
-    QCOMPARE(le32(file, properties + 96), quint32(ClipEncoder::kPacketSize));
-
-    QCOMPARE(file.mid(headerSize, 16), kDataObject);
-    const qsizetype dataSize = qsizetype(le64(file, headerSize + 16));
-    QCOMPARE(le64(file, headerSize + 40), packets);
-    QCOMPARE(quint64(dataSize), 50 + packets * ClipEncoder::kPacketSize);
-
-    const qsizetype index = headerSize + dataSize;
-    QCOMPARE(file.mid(index, 16), kSimpleIndexObject);
-    QCOMPARE(index + qsizetype(le64(file, index + 16)), file.size());
-    QCOMPARE(le64(file, index + 40), quint64(10'000'000)); // 100-ns units: one second
+    const Asf::Layout asf = Asf::Parse(file);
+    QVERIFY2(asf.error.isEmpty(), qPrintable(asf.error));
+    QCOMPARE(asf.packetSize, quint32(ClipEncoder::kPacketSize));
+    QCOMPARE(quint64(asf.dataSize), 50 + asf.packets * ClipEncoder::kPacketSize);
+    QCOMPARE(asf.indexAt, asf.dataAt + asf.dataSize);
+    QCOMPARE(asf.indexInterval, quint64(10'000'000)); // 100-ns units: one second
     // The entries span the play duration, which counts the muxer's preroll as well.
-    const quint32 entries = le32(file, index + 52);
-    const double playSeconds = le64(file, properties + 64) / 1e7;
+    const auto entries = quint32(asf.indexedPackets.size());
+    const double playSeconds = double(asf.playDuration) / 1e7;
     QVERIFY2(entries >= 5 && qAbs(entries - playSeconds) <= 2,
              qPrintable(u"%1 entries for %2 s"_s.arg(entries).arg(playSeconds)));
-    QCOMPARE(index + 56 + qsizetype(entries) * 6, file.size());
+    QCOMPARE(asf.indexAt + 56 + qsizetype(entries) * 6, file.size());
     for (quint32 e = 0; e < entries; ++e) {
-        QVERIFY(le32(file, index + 56 + e * 6) < packets);
+        QVERIFY(asf.indexedPackets[e] < asf.packets);
         if (e > 0)
-            QVERIFY(le32(file, index + 56 + e * 6) >= le32(file, index + 50 + e * 6));
+            QVERIFY(asf.indexedPackets[e] >= asf.indexedPackets[e - 1]);
     }
 }
 
