@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <stdexcept>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -45,6 +48,7 @@ private slots:
     void errorBoxCaption();
     void errorBoxText_data();
     void errorBoxText();
+    void guardShowsTheErrorAndRunsOn_data();
     void guardShowsTheErrorAndRunsOn();
     void guardKeepsSilentErrorsQuiet();
 
@@ -122,17 +126,45 @@ void PlatformTest::errorBoxText()
     QCOMPARE(Application::ErrorBoxText(message), text);
 }
 
+void PlatformTest::guardShowsTheErrorAndRunsOn_data()
+{
+    QTest::addColumn<std::function<void()>>("failure");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("the program's own error")
+        << std::function<void()>([] { throw Exception(u"原因不明のエラー"_qs); })
+        << u"原因不明のエラー."_qs;
+    QTest::addRow("a standard exception")
+        << std::function<void()>([] { throw std::runtime_error("disk full"); }) << "disk full.";
+    QTest::addRow("anything else thrown")
+        << std::function<void()>([] { throw 42; }) << u"原因不明のエラー."_qs;
+}
+
+// As in a handler called from the event loop: the error is shown when it happens, the handler
+// goes no further, and the loop goes on to the next event.
 void PlatformTest::guardShowsTheErrorAndRunsOn()
 {
-    QStringList shown;
-    Application::SetErrorPresenter(
-        [&](const QString &caption, const QString &text) { shown << caption << text; });
-    bool after = false;
-    Application::Guard([] { throw Exception(u"原因不明のエラー"_qs); });
-    after = true;
+    QFETCH(std::function<void()>, failure);
+    QFETCH(QString, text);
+    QStringList happened;
+    Application::SetErrorPresenter([&](const QString &caption, const QString &text) {
+        happened << u"box:"_qs + caption + u'|' + text;
+    });
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            Application::Guard([&] {
+                happened << u"handler"_qs;
+                failure();
+                happened << u"past the error"_qs;
+            });
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { happened << u"next event"_qs; }, Qt::QueuedConnection);
+    QCoreApplication::sendPostedEvents();
     Application::SetErrorPresenter({});
-    QVERIFY(after);
-    QCOMPARE(shown, QStringList({Application::Title(), u"原因不明のエラー."_qs}));
+    QCOMPARE(happened,
+             QStringList({u"handler"_qs, u"box:tst_platform|"_qs + text, u"next event"_qs}));
     QCOMPARE(Application::Title(), u"tst_platform"_qs);
 }
 
