@@ -205,6 +205,7 @@ void CatalogueTest::writeIgnoresWhereAReadLeftTheStream()
 
 void CatalogueTest::failedWriteNamesTheFullPath()
 {
+    SUMIRO_IN_MOUNT_NAMESPACE();
     Faults::UnwritableDirectory unwritable(m_dir->path());
     QVERIFY2(unwritable.error().isEmpty(), qPrintable(unwritable.error()));
     const QString message = RaisedMessage([] { WriteClip(1, QStringLiteral("temp2.wmv")); });

@@ -20,8 +20,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -309,13 +312,15 @@ void closeAfterCompletion(Child &c)
 struct Setup
 {
     const char *row;
-    void (*prepare)(Run &);   // in the parent, before the child starts
-    void (*script)(Child &);  // in the child; none where the row runs the real program
+    void (*prepare)(Run &);  // in the parent, before the child starts
+    void (*script)(Child &); // in the child; none where the row runs the real program
+    // Made with a mount: the child needs a mount namespace of its own, and skips without one.
+    bool mounts = false;
     bool hidesFfmpeg = false; // from the child, before its application starts
 };
 
 const Setup kSetups[] = {
-    {"working directory not writable", nullptr, unwritableThenWritable},
+    {"working directory not writable", nullptr, unwritableThenWritable, true},
     {"a directory named temp2.wmv in the way", directoryInTheWay, showOnce},
     {"temp2.wmv a symlink to a file of the user's", symlinkToUsersFile, showToTheEnd},
     {"file-size limit reached while writing", nullptr, sizeLimitThenNone},
@@ -325,7 +330,7 @@ const Setup kSetups[] = {
     {"closing during playback", nullptr, closeDuringPlayback},
     {"closing right after the completion", nullptr, closeAfterCompletion},
     {"a completion arriving after the close began", nullptr, closeDuringPlayback},
-    {"FFmpeg cannot be loaded", nullptr, showOnce, true},
+    {"FFmpeg cannot be loaded", nullptr, showOnce, true, true},
     {"no display at all", noDisplay, nullptr},
 };
 
@@ -356,7 +361,12 @@ int runScenario(const Setup &setup)
 // The child's main: the fault's set-up that must come first, then the scripted user.
 int runChild(const Setup &setup, int &argc, char **argv)
 {
-    Faults::EnterPrivateMountNamespace();
+    if (setup.mounts) {
+        if (const QString error = Faults::EnterPrivateMountNamespace(); !error.isEmpty()) {
+            std::printf("skip=%s\n", error.toUtf8().constData());
+            return 0;
+        }
+    }
     // Before anything can load the engine: it starts loading once the window is painted.
     std::optional<Faults::HiddenFfmpeg> hidden;
     if (setup.hidesFfmpeg) {
@@ -379,6 +389,7 @@ class FaultTest : public QObject
 private slots:
     void faultTable_data();
     void faultTable();
+    void refusedNamespaceIsAReasonNotAnAbort();
 };
 
 void FaultTest::faultTable_data()
@@ -476,6 +487,8 @@ void FaultTest::faultTable()
     QMultiMap<QString, QString> report;
     for (const QString &line : lines)
         report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    if (report.contains(QStringLiteral("skip")))
+        QSKIP(qPrintable(report.value(QStringLiteral("skip"))));
     report.insert(QStringLiteral("crashed"),
                   QString::number(child.exitStatus() == QProcess::CrashExit ? 1 : 0));
     // A sanitizer's report changes the exit status, not what app.exec() returned.
@@ -537,6 +550,26 @@ void FaultTest::faultTable()
         QCOMPARE(TestFiles::Read(dir + u'/' + it.key()), it.value());
 }
 
+// In a chroot into a plain directory, as some package builders make, / is no mount point and its
+// mounts cannot be made private: the rows that need a namespace of their own skip there, so
+// asking for one tells why instead of ending the program.
+void FaultTest::refusedNamespaceIsAReasonNotAnAbort()
+{
+    if (geteuid() != 0)
+        QSKIP("only root makes faults with mounts");
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--enter-namespace-in-chroot"_qs, root.path()});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+             u"cannot make the mounts private: "_qs +
+                 QString::fromLocal8Bit(std::strerror(EINVAL)));
+}
+
 int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--scenario") == 0) {
@@ -544,6 +577,12 @@ int main(int argc, char *argv[])
         if (!setup || !setup->script)
             qFatal("no scenario %s", argv[2]);
         return runChild(*setup, argc, argv);
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--enter-namespace-in-chroot") == 0) {
+        if (chroot(argv[2]) != 0 || chdir("/") != 0)
+            qFatal("cannot chroot into %s: %s", argv[2], std::strerror(errno));
+        std::printf("%s\n", Faults::EnterPrivateMountNamespace().toUtf8().constData());
+        return 0;
     }
     QCoreApplication app(argc, argv);
     FaultTest test;

@@ -28,8 +28,16 @@ QByteArray clipBytes(int n)
 }
 
 // Run in a child process in which FFmpeg cannot be loaded: one showing, then what the user saw.
-int showWithoutTheEngine()
+int showWithoutTheEngine(int &argc, char **argv)
 {
+    if (const QString error = Faults::EnterPrivateMountNamespace(); !error.isEmpty()) {
+        std::printf("skip: %s\n", error.toUtf8().constData());
+        return 0;
+    }
+    const Faults::HiddenFfmpeg hidden;
+    if (!hidden.error().isEmpty())
+        qFatal("cannot hide FFmpeg: %s", qPrintable(hidden.error()));
+    QApplication app(argc, argv);
     QStringList shown;
     Application::SetErrorPresenter(
         [&](const QString &caption, const QString &text) { shown << caption << text; });
@@ -212,6 +220,7 @@ void MainWindowTest::closingEndsWithoutAnErrorBox()
 
 void MainWindowTest::unwritableDirectoryIsReportedAndTheButtonReturns()
 {
+    SUMIRO_IN_MOUNT_NAMESPACE();
     {
         Faults::UnwritableDirectory unwritable(m_window.dir->path());
         QVERIFY2(unwritable.error().isEmpty(), qPrintable(unwritable.error()));
@@ -247,6 +256,8 @@ void MainWindowTest::missingEngineIsReportedAndTheButtonReturns()
     QCOMPARE(child.exitCode(), 0);
     const QStringList lines =
         QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u'\n');
+    if (lines[0].startsWith(u"skip: "))
+        QSKIP(qPrintable(lines[0].mid(6)));
     QCOMPARE(lines.size(), 3);
     const QStringList box = lines[0].split(u'|');
     QCOMPARE(box.size(), 2);
@@ -273,15 +284,9 @@ void MainWindowTest::everyPositionIsPickedOverManyStarts()
 
 int main(int argc, char *argv[])
 {
-    if (argc == 2 && qstrcmp(argv[1], "--show-without-engine") == 0) {
-        Faults::EnterPrivateMountNamespace();
-        const Faults::HiddenFfmpeg hidden;
-        if (!hidden.error().isEmpty())
-            qFatal("cannot hide FFmpeg: %s", qPrintable(hidden.error()));
-        QApplication app(argc, argv);
-        return showWithoutTheEngine();
-    }
-    Faults::EnterPrivateMountNamespace();
+    if (argc == 2 && qstrcmp(argv[1], "--show-without-engine") == 0)
+        return showWithoutTheEngine(argc, argv);
+    Faults::RowChild::Start(argc, argv);
     QApplication app(argc, argv);
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);

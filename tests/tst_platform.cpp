@@ -223,6 +223,7 @@ void PlatformTest::writeFailures()
     std::optional<Faults::UnwritableDirectory> unwritable;
     std::optional<Faults::FileSizeLimit> limit;
     if (fault == u"unwritable") {
+        SUMIRO_IN_MOUNT_NAMESPACE();
         unwritable.emplace(m_dir->path());
         QVERIFY2(unwritable->error().isEmpty(), qPrintable(unwritable->error()));
     } else if (fault == u"directory") {
