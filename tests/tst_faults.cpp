@@ -582,7 +582,9 @@ int main(int argc, char *argv[])
         if (chroot(argv[2]) != 0 || chdir("/") != 0)
             qFatal("cannot chroot into %s: %s", argv[2], std::strerror(errno));
         std::printf("%s\n", Faults::EnterPrivateMountNamespace().toUtf8().constData());
-        return 0;
+        std::fflush(stdout);
+        // Nothing after: a leak check at exit would look for a /proc the chroot does not have.
+        std::_Exit(0);
     }
     QCoreApplication app(argc, argv);
     FaultTest test;
