@@ -1,7 +1,6 @@
-#include "application.h"
 #include "fmain.h"
 #include "mediaplayer.h"
-#include "support/testmain.h"
+#include "support/windowfixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +10,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -69,51 +67,44 @@ private slots:
     void pictureFillsThePanelAtEveryScale();
 
 private:
-    std::optional<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form;
-    QStringList m_errors;
+    WindowFixture m_window;
 };
 
 void AppearanceTest::init()
 {
-    m_dir.emplace();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    m_errors.clear();
-    Application::SetErrorPresenter(
-        [this](const QString &caption, const QString &text) { m_errors << caption << text; });
-    m_form = std::make_unique<TForm1>();
-    m_form->show();
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_window.start();
+    if (QTest::currentTestFailed())
+        return;
+    m_window.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.form.get()));
 }
 
 void AppearanceTest::cleanup()
 {
-    if (m_form && m_form->Button1 && !m_form->Button1->isEnabled())
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->Button1->isEnabled(), kPlayTimeoutMs);
-    m_form.reset();
-    Application::SetErrorPresenter({});
-    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u" | ")));
+    // A showing the test started plays to its end before the window goes.
+    if (m_window.form && !m_window.form->Button1->isEnabled())
+        m_window.waitForCompletion();
+    m_window.finish();
 }
 
 void AppearanceTest::windowSettings()
 {
-    QCOMPARE(m_form->windowTitle(), u"スミロ（カタカナ）"_qs);
-    QCOMPARE(m_form->size(), QSize(643, 567));
-    QCOMPARE(m_form->minimumSize(), QSize(643, 567));
-    QCOMPARE(m_form->maximumSize(), QSize(643, 567));
-    const Qt::WindowFlags flags = m_form->windowFlags();
+    QCOMPARE(m_window.form->windowTitle(), u"スミロ（カタカナ）"_qs);
+    QCOMPARE(m_window.form->size(), QSize(643, 567));
+    QCOMPARE(m_window.form->minimumSize(), QSize(643, 567));
+    QCOMPARE(m_window.form->maximumSize(), QSize(643, 567));
+    const Qt::WindowFlags flags = m_window.form->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QCOMPARE(m_form->windowType(), Qt::Dialog);
-    QCOMPARE(m_form->backgroundRole(), QPalette::Button);
-    QCOMPARE(m_form->font().family(), u"Tahoma"_qs);
-    QCOMPARE(m_form->font().pixelSize(), 11);
-    const QRect desktop = m_form->screen()->virtualGeometry();
-    QVERIFY(m_form->frameGeometry().left() >= desktop.left());
-    QVERIFY(m_form->frameGeometry().top() >= desktop.top());
-    QVERIFY(qAbs(m_form->frameGeometry().center().x() - desktop.center().x()) <= 2);
+    QCOMPARE(m_window.form->windowType(), Qt::Dialog);
+    QCOMPARE(m_window.form->backgroundRole(), QPalette::Button);
+    QCOMPARE(m_window.form->font().family(), u"Tahoma"_qs);
+    QCOMPARE(m_window.form->font().pixelSize(), 11);
+    const QRect desktop = m_window.form->screen()->virtualGeometry();
+    QVERIFY(m_window.form->frameGeometry().left() >= desktop.left());
+    QVERIFY(m_window.form->frameGeometry().top() >= desktop.top());
+    QVERIFY(qAbs(m_window.form->frameGeometry().center().x() - desktop.center().x()) <= 2);
 }
 
 void AppearanceTest::controlGeometry_data()
@@ -130,32 +121,33 @@ void AppearanceTest::controlGeometry()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
-    const auto *control = m_form->findChild<QWidget *>(name);
+    const auto *control = m_window.form->findChild<QWidget *>(name);
     QVERIFY(control);
     QCOMPARE(control->geometry(), geometry);
     QVERIFY(control->isVisible());
-    QCOMPARE(control->font().family(), name == u"lbKata" ? u"Tahoma"_qs : m_form->font().family());
+    QCOMPARE(control->font().family(),
+             name == u"lbKata" ? u"Tahoma"_qs : m_window.form->font().family());
 }
 
 void AppearanceTest::controlSettings()
 {
-    QCOMPARE(m_form->Button1->text(), u"筆順を見る"_qs);
-    QCOMPARE(m_form->BitBtn1->text(), u"閉じる(&C)"_qs);
-    QVERIFY(!m_form->BitBtn1->icon().isNull());
-    QVERIFY(!m_form->BitBtn1->icon().pixmap(16, QIcon::Disabled).isNull());
-    QCOMPARE(m_form->Panel1->frameShadow(), QFrame::Raised);
-    QCOMPARE(m_form->Panel1->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(m_form->lbKata->font().pixelSize(), 16);
-    QCOMPARE(m_form->lbKata->palette().color(QPalette::Base), QColor(166, 202, 240));
-    QCOMPARE(m_form->lbKata->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(m_window.form->Button1->text(), u"筆順を見る"_qs);
+    QCOMPARE(m_window.form->BitBtn1->text(), u"閉じる(&C)"_qs);
+    QVERIFY(!m_window.form->BitBtn1->icon().isNull());
+    QVERIFY(!m_window.form->BitBtn1->icon().pixmap(16, QIcon::Disabled).isNull());
+    QCOMPARE(m_window.form->Panel1->frameShadow(), QFrame::Raised);
+    QCOMPARE(m_window.form->Panel1->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(m_window.form->lbKata->font().pixelSize(), 16);
+    QCOMPARE(m_window.form->lbKata->palette().color(QPalette::Base), QColor(166, 202, 240));
+    QCOMPARE(m_window.form->lbKata->selectionMode(), QAbstractItemView::SingleSelection);
     // The title line: one line at its place, clear of the close button.
-    QCOMPARE(m_form->Label1->pos(), QPoint(189, 8));
-    QVERIFY(m_form->Label1->text().contains(u"Ver.0.01"));
-    QVERIFY(m_form->Label1->text().contains(u"2026"));
-    QVERIFY(m_form->Label1->height() < 2 * m_form->Label1->fontMetrics().height());
-    QVERIFY(m_form->Label1->geometry().right() < m_form->BitBtn1->x());
+    QCOMPARE(m_window.form->Label1->pos(), QPoint(189, 8));
+    QVERIFY(m_window.form->Label1->text().contains(u"Ver.0.01"));
+    QVERIFY(m_window.form->Label1->text().contains(u"2026"));
+    QVERIFY(m_window.form->Label1->height() < 2 * m_window.form->Label1->fontMetrics().height());
+    QVERIFY(m_window.form->Label1->geometry().right() < m_window.form->BitBtn1->x());
     // Never visible: the player is no widget at all.
-    QVERIFY(!qobject_cast<QWidget *>(m_form->MediaPlayer1));
+    QVERIFY(!qobject_cast<QWidget *>(m_window.form->MediaPlayer1));
 }
 
 void AppearanceTest::textIsDrawnInTahoma_data()
@@ -172,7 +164,7 @@ void AppearanceTest::textIsDrawnInTahoma_data()
 void AppearanceTest::textIsDrawnInTahoma()
 {
     QFETCH(QString, name);
-    const auto *control = m_form->findChild<QWidget *>(name);
+    const auto *control = m_window.form->findChild<QWidget *>(name);
     QVERIFY(control);
     QVERIFY2(control->fontInfo().family() == u"Tahoma",
              qPrintable(control->fontInfo().family() + u" (is fonts-wine installed?)"_qs));
@@ -197,7 +189,7 @@ void AppearanceTest::listFillsElevenColumnsOfSeven()
     QFETCH(int, item);
     QFETCH(int, column);
     QFETCH(int, row);
-    QListWidget *list = m_form->lbKata;
+    QListWidget *list = m_window.form->lbKata;
     QCOMPARE(list->viewport()->size(), QSize(616, 143));
     const QRect rect = list->visualItemRect(list->item(item));
     QCOMPARE(rect.topLeft(), QPoint(56 * column, 19 * row));
@@ -228,7 +220,7 @@ void AppearanceTest::arrowKeysMoveThroughTheGrid()
     QFETCH(int, from);
     QFETCH(int, key);
     QFETCH(int, to);
-    QListWidget *list = m_form->lbKata;
+    QListWidget *list = m_window.form->lbKata;
     list->setFocus();
     list->setCurrentRow(from);
     QTest::keyClick(list, Qt::Key(key));
@@ -239,25 +231,25 @@ void AppearanceTest::arrowKeysMoveThroughTheGrid()
 
 void AppearanceTest::tabVisitsTheButtonsAndTheList()
 {
-    QCOMPARE(QApplication::focusWidget(), m_form->Button1);
-    const QList<QWidget *> order = {m_form->lbKata, m_form->BitBtn1, m_form->Button1,
-                                    m_form->lbKata};
+    QCOMPARE(QApplication::focusWidget(), m_window.form->Button1);
+    const QList<QWidget *> order = {m_window.form->lbKata, m_window.form->BitBtn1,
+                                    m_window.form->Button1, m_window.form->lbKata};
     for (QWidget *next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), m_form->Button1);
+    QCOMPARE(QApplication::focusWidget(), m_window.form->Button1);
 }
 
 void AppearanceTest::escapeDoesNothing()
 {
-    for (QWidget *focus :
-         {static_cast<QWidget *>(m_form->Button1), static_cast<QWidget *>(m_form->lbKata)}) {
+    for (QWidget *focus : {static_cast<QWidget *>(m_window.form->Button1),
+                           static_cast<QWidget *>(m_window.form->lbKata)}) {
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key_Escape);
-        QVERIFY(m_form->isVisible());
-        QVERIFY(m_form->Button1->isEnabled());
+        QVERIFY(m_window.form->isVisible());
+        QVERIFY(m_window.form->Button1->isEnabled());
     }
 }
 
@@ -275,11 +267,11 @@ void AppearanceTest::enterPressesOnlyTheFocusedButton()
 {
     QFETCH(QString, focus);
     QFETCH(int, key);
-    auto *widget = m_form->findChild<QWidget *>(focus);
+    auto *widget = m_window.form->findChild<QWidget *>(focus);
     widget->setFocus();
     QTest::keyClick(widget, Qt::Key(key));
     QCOMPARE(QFile::exists(QStringLiteral("temp2.wmv")), focus == u"Button1");
-    QCOMPARE(m_form->isVisible(), focus != u"BitBtn1");
+    QCOMPARE(m_window.form->isVisible(), focus != u"BitBtn1");
 }
 
 void AppearanceTest::focusReturnsToTheShowButtonOnlyWhenLeftAlone_data()
@@ -333,19 +325,19 @@ void AppearanceTest::focusReturnsToTheShowButtonOnlyWhenLeftAlone()
     QFETCH(QString, start);
     QFETCH(QString, during);
     QFETCH(QString, focusAfter);
-    QListWidget *list = m_form->lbKata;
+    QListWidget *list = m_window.form->lbKata;
     if (start == u"keyboard") {
-        QCOMPARE(QApplication::focusWidget(), m_form->Button1);
-        QTest::keyClick(m_form->Button1, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), m_window.form->Button1);
+        QTest::keyClick(m_window.form->Button1, Qt::Key_Return);
     } else if (start == u"mouse") {
         list->setFocus();
-        QTest::mouseClick(m_form->Button1, Qt::LeftButton);
+        QTest::mouseClick(m_window.form->Button1, Qt::LeftButton);
     } else {
         const QPoint entry = list->visualItemRect(list->currentItem()).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, entry);
     }
-    QVERIFY(!m_form->Button1->isEnabled());
+    QVERIFY(!m_window.form->Button1->isEnabled());
     // Disabled, the button has passed the focus on to the list.
     QCOMPARE(QApplication::focusWidget(), list);
 
@@ -356,34 +348,35 @@ void AppearanceTest::focusReturnsToTheShowButtonOnlyWhenLeftAlone()
         QCOMPARE(list->currentRow(), 28);
     } else if (during == u"tab") {
         QTest::keyClick(list, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), m_form->BitBtn1);
+        QCOMPARE(QApplication::focusWidget(), m_window.form->BitBtn1);
     } else if (during == u"click") {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(40)).center());
         QCOMPARE(list->currentRow(), 40);
     } else if (during == u"moved") {
-        m_form->BitBtn1->setFocus();
+        m_window.form->BitBtn1->setFocus();
     }
     // All of it while the clip still plays.
-    QVERIFY(!m_form->Button1->isEnabled());
+    QVERIFY(!m_window.form->Button1->isEnabled());
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->Button1->isEnabled(), kPlayTimeoutMs);
-    QCOMPARE(QApplication::focusWidget(), m_form->findChild<QWidget *>(focusAfter));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.form->Button1->isEnabled(), kPlayTimeoutMs);
+    QCOMPARE(QApplication::focusWidget(), m_window.form->findChild<QWidget *>(focusAfter));
     if (focusAfter == u"Button1") {
         // Enter replays.
-        QTest::keyClick(m_form->Button1, Qt::Key_Return);
+        QTest::keyClick(m_window.form->Button1, Qt::Key_Return);
         QVERIFY(QFile::exists(QStringLiteral("temp1.wmv")));
     }
 }
 
 void AppearanceTest::everyControlHasAnAccessibleName()
 {
-    for (QWidget *control :
-         {static_cast<QWidget *>(m_form->Button1), static_cast<QWidget *>(m_form->Panel1),
-          static_cast<QWidget *>(m_form->lbKata), static_cast<QWidget *>(m_form->Label1),
-          static_cast<QWidget *>(m_form->BitBtn1)})
+    for (QWidget *control : {static_cast<QWidget *>(m_window.form->Button1),
+                             static_cast<QWidget *>(m_window.form->Panel1),
+                             static_cast<QWidget *>(m_window.form->lbKata),
+                             static_cast<QWidget *>(m_window.form->Label1),
+                             static_cast<QWidget *>(m_window.form->BitBtn1)})
         QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
-    QCOMPARE(m_form->BitBtn1->accessibleName(), u"閉じる"_qs);
+    QCOMPARE(m_window.form->BitBtn1->accessibleName(), u"閉じる"_qs);
 }
 
 void AppearanceTest::pictureFillsThePanelAtEveryScale()
@@ -392,7 +385,7 @@ void AppearanceTest::pictureFillsThePanelAtEveryScale()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     child.setProcessEnvironment(env);
-    child.setWorkingDirectory(m_dir->path());
+    child.setWorkingDirectory(m_window.dir->path());
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--report-scaled")});
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);

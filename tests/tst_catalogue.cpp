@@ -1,7 +1,10 @@
 #include "catalogue.h"
 #include "clipresources.h"
 #include "exception.h"
+#include "support/asf.h"
 #include "support/faults.h"
+#include "support/processinfo.h"
+#include "support/raisedmessage.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
@@ -13,8 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstring>
-#include <unistd.h>
+#include <algorithm>
 
 namespace {
 
@@ -24,72 +26,21 @@ QByteArray clipBytes(int n)
     return QByteArray(bytes.data(), bytes.size());
 }
 
-// Resident memory of this process in kB, one line of /proc/self/status. RssAnon is memory of
-// the process's own; RssFile counts pages of mapped files, such as the executable's image.
-qint64 residentKb(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// Whether address lies in a mapping of the executable file itself.
-bool insideExecutableImage(const void *address)
-{
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    const auto value = reinterpret_cast<quintptr>(address);
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || QString::fromLocal8Bit(fields[5]) != exe)
-            continue;
-        const QList<QByteArray> range = fields[0].split('-');
-        if (value >= range[0].toULongLong(nullptr, 16) && value < range[1].toULongLong(nullptr, 16))
-            return true;
-    }
-    return false;
-}
-
 // Resident kB of the pages that hold the open clips, from the first clip's start to the last one's
-// end, as /proc/self/pagemap tells them (bit 63 of a page's entry: present in memory).
+// end.
 qint64 residentClipKb()
 {
-    quintptr first = ~quintptr(0);
-    quintptr end = 0;
+    const char *first = nullptr;
+    const char *end = nullptr;
     for (const auto &stream : RSKata) {
         if (!stream)
             continue;
-        const auto begin = reinterpret_cast<quintptr>(stream->Memory().data());
-        first = qMin(first, begin);
-        end = qMax(end, begin + static_cast<quintptr>(stream->Size()));
+        const char *begin = stream->Memory().data();
+        first = first ? std::min(first, begin) : begin;
+        end = std::max(end, begin + stream->Size());
     }
-    QFile pagemap(QStringLiteral("/proc/self/pagemap"));
-    if (end == 0 || !pagemap.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return -1;
-    const auto kPage = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
-    const quintptr pages = (end + kPage - 1) / kPage - first / kPage;
-    if (!pagemap.seek(qint64(first / kPage * sizeof(quint64))))
-        return -1;
-    const QByteArray entries = pagemap.read(qint64(pages * sizeof(quint64)));
-    if (entries.size() != qsizetype(pages * sizeof(quint64)))
-        return -1;
-    qint64 present = 0;
-    for (qsizetype i = 0; i + qsizetype(sizeof(quint64)) <= entries.size(); i += sizeof(quint64)) {
-        quint64 entry = 0;
-        std::memcpy(&entry, entries.constData() + i, sizeof entry);
-        present += (entry >> 63) & 1;
-    }
-    return present * qint64(kPage) / 1024;
+    return first ? ProcessInfo::ResidentKb(first, end) : -1;
 }
-
-const QByteArray kAsfHeaderGuid = QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
 
 } // namespace
 
@@ -107,6 +58,7 @@ private slots:
     void namesAndListTextsAreDistinct();
     void openingCopiesNothing();
     void everyStreamIsItsRowsClip();
+    void everyClipIsACompleteAsfFile_data();
     void everyClipIsACompleteAsfFile();
     void clipsAreLookedUpRegardlessOfCase();
     void sameClipTwiceGivesIdenticalCopies();
@@ -122,9 +74,9 @@ private:
 
 void CatalogueTest::initTestCase()
 {
-    const qint64 anonBefore = residentKb("RssAnon");
+    const qint64 anonBefore = ProcessInfo::StatusKb("RssAnon");
     OpenClips();
-    const qint64 growth = residentKb("RssAnon") - anonBefore;
+    const qint64 growth = ProcessInfo::StatusKb("RssAnon") - anonBefore;
     const qint64 clipsResident = residentClipKb();
     qInfo("opening the catalogue: %lld kB of own memory, %lld kB of the clips resident", growth,
           clipsResident);
@@ -192,8 +144,9 @@ void CatalogueTest::namesAndListTextsAreDistinct()
 void CatalogueTest::openingCopiesNothing()
 {
     for (int n = 1; n <= RSMaxNum; ++n)
-        QVERIFY2(insideExecutableImage(RSKata[static_cast<std::size_t>(n)]->Memory().data()),
-                 KatakanaRowOf(n).clipName);
+        QVERIFY2(
+            ProcessInfo::InExecutableImage(RSKata[static_cast<std::size_t>(n)]->Memory().data()),
+            KatakanaRowOf(n).clipName);
 }
 
 // Stream n is the clip stored under row n's name, which the clips' own test checks is that row's
@@ -209,15 +162,22 @@ void CatalogueTest::everyStreamIsItsRowsClip()
     }
 }
 
+void CatalogueTest::everyClipIsACompleteAsfFile_data()
+{
+    QTest::addColumn<int>("clip");
+    for (int n = 1; n <= RSMaxNum; ++n)
+        QTest::addRow("%s", KatakanaRowOf(n).clipName) << n;
+}
+
+// What the catalogue hands out is the whole file, as a player reads it from the start to the end.
 void CatalogueTest::everyClipIsACompleteAsfFile()
 {
-    qint64 total = 0;
-    for (int n = 1; n <= RSMaxNum; ++n) {
-        const QByteArray bytes = clipBytes(n);
-        QVERIFY2(bytes.startsWith(kAsfHeaderGuid), KatakanaRowOf(n).clipName);
-        total += bytes.size();
-    }
-    qInfo("the 71 clips hold %lld bytes", total);
+    QFETCH(int, clip);
+    const QByteArray bytes = clipBytes(clip);
+    const Asf::Layout asf = Asf::Parse(bytes);
+    QVERIFY2(asf.error.isEmpty(), qPrintable(asf.error));
+    QVERIFY(asf.packets > 0);
+    QVERIFY(!asf.indexedPackets.isEmpty());
 }
 
 void CatalogueTest::clipsAreLookedUpRegardlessOfCase()
@@ -262,14 +222,10 @@ void CatalogueTest::writeIgnoresWhereAReadLeftTheStream()
 
 void CatalogueTest::failedWriteNamesTheFullPath()
 {
+    SUMIRO_IN_MOUNT_NAMESPACE();
     Faults::UnwritableDirectory unwritable(m_dir->path());
     QVERIFY2(unwritable.error().isEmpty(), qPrintable(unwritable.error()));
-    QString message;
-    try {
-        WriteClip(1, QStringLiteral("temp2.wmv"));
-    } catch (const Exception &e) {
-        message = e.message();
-    }
+    const QString message = RaisedMessage([] { WriteClip(1, QStringLiteral("temp2.wmv")); });
     const QString expected = QStringLiteral("ファイル \"%1\" を作成できません。")
                                  .arg(m_dir->filePath(QStringLiteral("temp2.wmv")));
     QVERIFY2(message.startsWith(expected) && message.size() > expected.size(), qPrintable(message));

@@ -7,6 +7,7 @@
 #include "mediaplayer.h"
 #include "playback.h"
 #include "support/faults.h"
+#include "support/processinfo.h"
 #include "support/scenario.h"
 #include "support/testfiles.h"
 
@@ -20,8 +21,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -42,20 +46,6 @@ QString listing(const QString &dir)
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                    QDir::Name)
         .join(u',');
-}
-
-// Descriptors this process holds on either temporary file, deleted ones included.
-int openTempFiles()
-{
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd :
-         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
-        if (target.contains(u"/temp1.wmv") || target.contains(u"/temp2.wmv"))
-            ++count;
-    }
-    return count;
 }
 
 // ---- child side: one scenario through the real window -------------------------------------
@@ -127,7 +117,8 @@ public:
         report << QStringLiteral("shows=%1").arg(m_outcomes.join(u','))
                << QStringLiteral("notified=%1").arg(m_notified)
                << QStringLiteral("open=%1").arg(m_form.MediaPlayer1->IsOpen() ? 1 : 0)
-               << QStringLiteral("fds=%1").arg(openTempFiles())
+               << QStringLiteral("fds=%1").arg(ProcessInfo::OpenDescriptorsOn(u"temp1.wmv"_qs) +
+                                               ProcessInfo::OpenDescriptorsOn(u"temp2.wmv"_qs))
                << QStringLiteral("clipsReleased=%1").arg(!RSKata[1] && !RSKata[RSMaxNum] ? 1 : 0)
                << QStringLiteral("lastError=%1").arg(m_form.MediaPlayer1->LastError())
                << QStringLiteral("exec=%1").arg(exitCode);
@@ -204,53 +195,158 @@ void replaceWithOtherProgramsFile(const QString &name)
         qFatal("cannot replace %s", qPrintable(name));
 }
 
-void buildScenario(const QString &name, Child &c)
+// ---- each row's set-up ----------------------------------------------------------------------
+
+// What the parent prepares for a row, and what it checks besides the table's columns.
+struct Run
 {
-    if (name == u"unwritable") {
-        c.script.then([&c] {
-            c.unwritable.emplace(QDir::currentPath());
-            if (!c.unwritable->error().isEmpty())
-                qFatal("directory still writable: %s", qPrintable(c.unwritable->error()));
-        });
-        c.show();
-        c.script.then([&c] { c.unwritable.reset(); });
-        c.showToTheEnd();
-    } else if (name == u"refused" || name == u"no-engine") {
-        c.show();
-    } else if (name == u"played") {
-        c.showToTheEnd();
-    } else if (name == u"fsize") {
-        c.script.then([&c] { c.sizeLimit.emplace(64 * 1024); });
-        c.show();
-        c.script.then([&c] { c.sizeLimit.reset(); });
-        c.showToTheEnd();
-    } else if (name == u"previous-deleted") {
-        c.show();
-        c.awaitFirstPicture();
-        c.script.then([] { QFile::remove(QStringLiteral("temp2.wmv")); });
-        c.awaitCompletion();
-        c.showToTheEnd();
-    } else if (name == u"previous-replaced") {
-        c.showToTheEnd();
-        c.script.then([] { replaceWithOtherProgramsFile(QStringLiteral("temp2.wmv")); });
-        c.showToTheEnd();
-    } else if (name == u"close-during-playback") {
-        c.show();
-        c.awaitFirstPicture();
-    } else if (name == u"close-after-completion") {
-        c.closeRightAfterCompletion = true;
-        c.showToTheEnd();
-        return;
-    } else if (name != u"close-before") {
-        qFatal("no scenario %s", qPrintable(name));
-    }
+    QString dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString program = QCoreApplication::applicationFilePath();
+    QStringList arguments; // --scenario and the row's name, for a child of this program
+    // The user's own files, written first, which must come through byte for byte.
+    QMap<QString, QByteArray> usersFiles;
+    // Temp files another program has put in place; any other one left must be the clip.
+    QMap<QString, QByteArray> othersFiles;
+    bool stderrIsOneLine = false; // its standard error is reported as "stderr"
+};
+
+// Parent side.
+void directoryInTheWay(Run &run)
+{
+    QVERIFY(QDir(run.dir).mkpath(QStringLiteral("temp2.wmv")));
+    run.usersFiles.insert(QStringLiteral("temp2.wmv/inside"), "the user's");
+}
+
+void symlinkToUsersFile(Run &run)
+{
+    run.usersFiles.insert(QStringLiteral("notes.txt"), "the user's notes");
+    QVERIFY(QFile::link(QStringLiteral("notes.txt"), run.dir + QStringLiteral("/temp2.wmv")));
+}
+
+void otherProgramsTemp2(Run &run)
+{
+    run.othersFiles.insert(QStringLiteral("temp2.wmv"), kOtherProgramBytes);
+}
+
+// The real program, started without any display.
+void noDisplay(Run &run)
+{
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        run.env.remove(QString::fromLatin1(name));
+    run.program = QStringLiteral(SUMIRO_EXECUTABLE);
+    run.stderrIsOneLine = true;
+}
+
+// Child side: the scripted user.
+void unwritableThenWritable(Child &c)
+{
+    c.script.then([&c] {
+        c.unwritable.emplace(QDir::currentPath());
+        if (!c.unwritable->error().isEmpty())
+            qFatal("directory still writable: %s", qPrintable(c.unwritable->error()));
+    });
+    c.show();
+    c.script.then([&c] { c.unwritable.reset(); });
+    c.showToTheEnd();
     c.close();
 }
 
-int runScenario(const QString &name)
+void sizeLimitThenNone(Child &c)
+{
+    c.script.then([&c] { c.sizeLimit.emplace(64 * 1024); });
+    c.show();
+    c.script.then([&c] { c.sizeLimit.reset(); });
+    c.showToTheEnd();
+    c.close();
+}
+
+void showOnce(Child &c)
+{
+    c.show();
+    c.close();
+}
+
+void showToTheEnd(Child &c)
+{
+    c.showToTheEnd();
+    c.close();
+}
+
+void previousDeleted(Child &c)
+{
+    c.show();
+    c.awaitFirstPicture();
+    c.script.then([] { QFile::remove(QStringLiteral("temp2.wmv")); });
+    c.awaitCompletion();
+    c.showToTheEnd();
+    c.close();
+}
+
+void previousReplaced(Child &c)
+{
+    c.showToTheEnd();
+    c.script.then([] { replaceWithOtherProgramsFile(QStringLiteral("temp2.wmv")); });
+    c.showToTheEnd();
+    c.close();
+}
+
+void closeOnly(Child &c)
+{
+    c.close();
+}
+
+void closeDuringPlayback(Child &c)
+{
+    c.show();
+    c.awaitFirstPicture();
+    c.close();
+}
+
+void closeAfterCompletion(Child &c)
+{
+    c.closeRightAfterCompletion = true;
+    c.showToTheEnd();
+}
+
+struct Setup
+{
+    const char *row;
+    void (*prepare)(Run &);  // in the parent, before the child starts
+    void (*script)(Child &); // in the child; none where the row runs the real program
+    // Made with a mount: the child needs a mount namespace of its own, and skips without one.
+    bool mounts = false;
+    bool hidesFfmpeg = false; // from the child, before its application starts
+};
+
+const Setup kSetups[] = {
+    {"working directory not writable", nullptr, unwritableThenWritable, true},
+    {"a directory named temp2.wmv in the way", directoryInTheWay, showOnce},
+    {"temp2.wmv a symlink to a file of the user's", symlinkToUsersFile, showToTheEnd},
+    {"file-size limit reached while writing", nullptr, sizeLimitThenNone},
+    {"previous temp file deleted while open", nullptr, previousDeleted},
+    {"previous temp file replaced while open", otherProgramsTemp2, previousReplaced},
+    {"closing before any showing", nullptr, closeOnly},
+    {"closing during playback", nullptr, closeDuringPlayback},
+    {"closing right after the completion", nullptr, closeAfterCompletion},
+    {"a completion arriving after the close began", nullptr, closeDuringPlayback},
+    {"FFmpeg cannot be loaded", nullptr, showOnce, true, true},
+    {"no display at all", noDisplay, nullptr},
+};
+
+const Setup *setupOf(QByteArrayView row)
+{
+    for (const Setup &setup : kSetups) {
+        if (row == setup.row)
+            return &setup;
+    }
+    return nullptr;
+}
+
+int runScenario(const Setup &setup)
 {
     Child child;
-    buildScenario(name, child);
+    setup.script(child);
     // A scenario stuck on a wait ends the child with what it saw so far.
     QTimer::singleShot(kChildTimeoutMs - 30000, [&child] {
         child.finish(-1);
@@ -260,6 +356,26 @@ int runScenario(const QString &name)
     const int result = QApplication::exec();
     child.finish(result);
     return result;
+}
+
+// The child's main: the fault's set-up that must come first, then the scripted user.
+int runChild(const Setup &setup, int &argc, char **argv)
+{
+    if (setup.mounts) {
+        if (const QString error = Faults::EnterPrivateMountNamespace(); !error.isEmpty()) {
+            std::printf("skip=%s\n", error.toUtf8().constData());
+            return 0;
+        }
+    }
+    // Before anything can load the engine: it starts loading once the window is painted.
+    std::optional<Faults::HiddenFfmpeg> hidden;
+    if (setup.hidesFfmpeg) {
+        hidden.emplace();
+        if (!hidden->error().isEmpty())
+            qFatal("cannot hide FFmpeg: %s", qPrintable(hidden->error()));
+    }
+    QApplication app(argc, argv);
+    return runScenario(setup);
 }
 
 } // namespace
@@ -273,12 +389,12 @@ class FaultTest : public QObject
 private slots:
     void faultTable_data();
     void faultTable();
+    void refusedNamespaceIsAReasonNotAnAbort();
 };
 
 void FaultTest::faultTable_data()
 {
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("scenario");
+    // Each row's set-up is its entry in kSetups, by the row's name.
     // The error box the user sees: "" none; "create:<cause>" the file-creation message for
     // temp2.wmv; "media" the media system's text.
     QTest::addColumn<QString>("box");
@@ -291,56 +407,42 @@ void FaultTest::faultTable_data()
                              u"exec=0"_qs, u"exit=0"_qs, u"crashed=0"_qs};
     const QStringList refused{u"button=1"_qs, u"filecheck=2"_qs};
 
-    const auto row = [](const char *name, const char *fault = "") -> QTestData & {
-        return QTest::newRow(name) << QString::fromLatin1(fault);
-    };
-    row("working directory not writable")
-        << "unwritable"
+    QTest::newRow("working directory not writable")
         << "create:Read-only file system"
         << QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + refused + closed
         << "temp2.wmv";
-    row("a directory named temp2.wmv in the way", "directory")
-        << "refused"
+    QTest::newRow("a directory named temp2.wmv in the way")
         << "create:Is a directory"
         << QStringList{u"afterFault=temp2.wmv"_qs, u"shows=refused"_qs} + refused + closed
         << "temp2.wmv";
-    row("temp2.wmv a symlink to a file of the user's", "symlink")
-        << "played"
+    QTest::newRow("temp2.wmv a symlink to a file of the user's")
         << "" << QStringList{u"shows=played"_qs} + closed << "notes.txt,temp2.wmv";
-    row("file-size limit reached while writing")
-        << "fsize"
+    QTest::newRow("file-size limit reached while writing")
         << "create:File too large"
         << QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + refused + closed
         << "temp2.wmv";
-    row("previous temp file deleted while open")
-        << "previous-deleted"
+    QTest::newRow("previous temp file deleted while open")
         << "" << QStringList{u"shows=played,played"_qs} + closed << "temp1.wmv";
-    row("previous temp file replaced while open")
-        << "previous-replaced"
+    QTest::newRow("previous temp file replaced while open")
         << "" << QStringList{u"shows=played,played"_qs} + closed << "temp1.wmv,temp2.wmv";
-    row("closing before any showing")
-        << "close-before"
+    QTest::newRow("closing before any showing")
         << "" << QStringList{u"shows="_qs, u"notified=0"_qs} + closed << "";
-    row("closing during playback") << "close-during-playback"
-                                   << "" << QStringList{u"notified=1"_qs} + closed << "temp2.wmv";
-    row("closing right after the completion")
-        << "close-after-completion"
+    QTest::newRow("closing during playback")
+        << "" << QStringList{u"notified=1"_qs} + closed << "temp2.wmv";
+    QTest::newRow("closing right after the completion")
         << "" << QStringList{u"shows=played"_qs, u"notified=1"_qs} + closed << "temp2.wmv";
-    row("a completion arriving after the close began")
-        << "close-during-playback"
+    QTest::newRow("a completion arriving after the close began")
         << ""
         << QStringList{u"late=untouched"_qs, u"lateButton=1"_qs, u"lateFileCheck=1"_qs} + closed
         << "temp2.wmv";
     // FFmpeg's libraries missing or broken: no media device, as on a machine without one.
-    row("FFmpeg cannot be loaded") << "no-engine"
-                                   << "media"
-                                   << QStringList{u"shows=refused"_qs, u"notified=0"_qs,
-                                                  u"lastError=MCI デバイスがありません"_qs} +
-                                          refused + closed
-                                   << "temp2.wmv";
-    QTest::addRow("no display at all")
-        << "no-display"
-        << ""
+    QTest::newRow("FFmpeg cannot be loaded")
+        << "media"
+        << QStringList{u"shows=refused"_qs, u"notified=0"_qs,
+                       u"lastError=MCI デバイスがありません"_qs} +
+               refused + closed
+        << "temp2.wmv";
+    QTest::newRow("no display at all")
         << ""
         << QStringList{u"crashed=0"_qs, u"exit=1"_qs,
                        u"stderr=sumiro: no display to show the window on "
@@ -350,11 +452,11 @@ void FaultTest::faultTable_data()
 
 void FaultTest::faultTable()
 {
-    QFETCH(QString, fault);
-    QFETCH(QString, scenario);
     QFETCH(QString, box);
     QFETCH(QStringList, facts);
     QFETCH(QString, left);
+    const Setup *setup = setupOf(QTest::currentDataTag());
+    QVERIFY2(setup, "the row has no set-up");
 
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
@@ -362,30 +464,21 @@ void FaultTest::faultTable()
     const QByteArray clip = TestFiles::Read(ClipResources::path(kClipRow + 1));
     QVERIFY(clip.size() > 100000);
 
-    // The user's own files, which must come through byte for byte.
-    QMap<QString, QByteArray> usersFiles;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QString program = QCoreApplication::applicationFilePath();
-    QStringList arguments{u"--scenario"_qs, scenario};
-    if (fault == u"directory") {
-        QVERIFY(QDir(dir).mkpath(QStringLiteral("temp2.wmv")));
-        usersFiles.insert(QStringLiteral("temp2.wmv/inside"), "the user's");
-    } else if (fault == u"symlink") {
-        usersFiles.insert(QStringLiteral("notes.txt"), "the user's notes");
-        QVERIFY(QFile::link(QStringLiteral("notes.txt"), dir + QStringLiteral("/temp2.wmv")));
-    } else if (fault == u"no-display") {
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        program = QStringLiteral(SUMIRO_EXECUTABLE);
-        arguments.clear();
-    }
-    for (auto it = usersFiles.cbegin(); it != usersFiles.cend(); ++it)
+    Run run;
+    run.dir = dir;
+    if (setup->script)
+        run.arguments = QStringList{u"--scenario"_qs, QString::fromUtf8(setup->row)};
+    if (setup->prepare)
+        setup->prepare(run);
+    if (QTest::currentTestFailed())
+        return;
+    for (auto it = run.usersFiles.cbegin(); it != run.usersFiles.cend(); ++it)
         QVERIFY(writeFile(dir + u'/' + it.key(), it.value()));
 
     QProcess child;
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(run.env);
     child.setWorkingDirectory(dir);
-    child.start(program, arguments);
+    child.start(run.program, run.arguments);
     QVERIFY2(child.waitForFinished(kChildTimeoutMs), "the child did not end");
     const QString err = QString::fromLocal8Bit(child.readAllStandardError());
     const QStringList lines =
@@ -394,11 +487,13 @@ void FaultTest::faultTable()
     QMultiMap<QString, QString> report;
     for (const QString &line : lines)
         report.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    if (report.contains(QStringLiteral("skip")))
+        QSKIP(qPrintable(report.value(QStringLiteral("skip"))));
     report.insert(QStringLiteral("crashed"),
                   QString::number(child.exitStatus() == QProcess::CrashExit ? 1 : 0));
     // A sanitizer's report changes the exit status, not what app.exec() returned.
     report.insert(QStringLiteral("exit"), QString::number(child.exitCode()));
-    if (fault == u"no-display") {
+    if (run.stderrIsOneLine) {
         report.insert(QStringLiteral("stderr"), err.trimmed());
         QCOMPARE(err.count(u'\n'), 1);
     }
@@ -446,29 +541,50 @@ void FaultTest::faultTable()
             continue;
         QVERIFY2(!info.isSymLink(), qPrintable(name));
         const QByteArray bytes = TestFiles::Read(info.filePath());
-        if (scenario == u"previous-replaced" && name == u"temp2.wmv")
-            QCOMPARE(bytes, kOtherProgramBytes);
+        if (run.othersFiles.contains(name))
+            QCOMPARE(bytes, run.othersFiles.value(name));
         else
             QVERIFY2(bytes == clip, qPrintable(name + u" is not the clip"_qs));
     }
-    for (auto it = usersFiles.cbegin(); it != usersFiles.cend(); ++it)
+    for (auto it = run.usersFiles.cbegin(); it != run.usersFiles.cend(); ++it)
         QCOMPARE(TestFiles::Read(dir + u'/' + it.key()), it.value());
+}
+
+// In a chroot into a plain directory, as some package builders make, / is no mount point and its
+// mounts cannot be made private: the rows that need a namespace of their own skip there, so
+// asking for one tells why instead of ending the program.
+void FaultTest::refusedNamespaceIsAReasonNotAnAbort()
+{
+    if (geteuid() != 0)
+        QSKIP("only root makes faults with mounts");
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--enter-namespace-in-chroot"_qs, root.path()});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+             u"cannot make the mounts private: "_qs +
+                 QString::fromLocal8Bit(std::strerror(EINVAL)));
 }
 
 int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--scenario") == 0) {
-        Faults::EnterPrivateMountNamespace();
-        const QString scenario = QString::fromLocal8Bit(argv[2]);
-        // Before anything can load the engine: it starts loading once the window is painted.
-        std::optional<Faults::HiddenFfmpeg> hidden;
-        if (scenario == u"no-engine") {
-            hidden.emplace();
-            if (!hidden->error().isEmpty())
-                qFatal("cannot hide FFmpeg: %s", qPrintable(hidden->error()));
-        }
-        QApplication app(argc, argv);
-        return runScenario(scenario);
+        const Setup *setup = setupOf(argv[2]);
+        if (!setup || !setup->script)
+            qFatal("no scenario %s", argv[2]);
+        return runChild(*setup, argc, argv);
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--enter-namespace-in-chroot") == 0) {
+        if (chroot(argv[2]) != 0 || chdir("/") != 0)
+            qFatal("cannot chroot into %s: %s", argv[2], std::strerror(errno));
+        std::printf("%s\n", Faults::EnterPrivateMountNamespace().toUtf8().constData());
+        std::fflush(stdout);
+        // Nothing after: a leak check at exit would look for a /proc the chroot does not have.
+        std::_Exit(0);
     }
     QCoreApplication app(argc, argv);
     FaultTest test;

@@ -5,7 +5,7 @@
 #include "playback.h"
 #include "support/faults.h"
 #include "support/testfiles.h"
-#include "support/testmain.h"
+#include "support/windowfixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kPlayTimeoutMs = 15000;
-
 QByteArray clipBytes(int n)
 {
     const QByteArrayView bytes = RSKata[static_cast<std::size_t>(n)]->Memory();
@@ -30,8 +28,16 @@ QByteArray clipBytes(int n)
 }
 
 // Run in a child process in which FFmpeg cannot be loaded: one showing, then what the user saw.
-int showWithoutTheEngine()
+int showWithoutTheEngine(int &argc, char **argv)
 {
+    if (const QString error = Faults::EnterPrivateMountNamespace(); !error.isEmpty()) {
+        std::printf("skip: %s\n", error.toUtf8().constData());
+        return 0;
+    }
+    const Faults::HiddenFfmpeg hidden;
+    if (!hidden.error().isEmpty())
+        qFatal("cannot hide FFmpeg: %s", qPrintable(hidden.error()));
+    QApplication app(argc, argv);
     QStringList shown;
     Application::SetErrorPresenter(
         [&](const QString &caption, const QString &text) { shown << caption << text; });
@@ -69,46 +75,28 @@ private slots:
     void everyPositionIsPickedOverManyStarts();
 
 private:
-    void waitForCompletion();
+    void waitForCompletion() { m_window.waitForCompletion(); }
 
-    std::optional<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_form;
-    QStringList m_errors;
+    WindowFixture m_window;
 };
 
 void MainWindowTest::init()
 {
-    m_dir.emplace();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    m_errors.clear();
-    Application::SetErrorPresenter(
-        [this](const QString &caption, const QString &text) { m_errors << caption << text; });
-    m_form = std::make_unique<TForm1>();
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_window.start();
 }
 
 void MainWindowTest::cleanup()
 {
-    if (m_form)
-        m_form->close();
-    m_form.reset();
-    Application::SetErrorPresenter({});
-    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u" | ")));
-}
-
-void MainWindowTest::waitForCompletion()
-{
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->Button1->isEnabled(), kPlayTimeoutMs);
+    m_window.finish();
 }
 
 void MainWindowTest::creationOpensCatalogueAndSelectsOneEntry()
 {
     for (const char *name : {"MediaPlayer1", "Button1", "Panel1", "lbKata", "Label1", "BitBtn1"})
-        QVERIFY2(m_form->findChild<QObject *>(QString::fromLatin1(name)), name);
-    QCOMPARE(m_form->lbKata->count(), RSMaxNum);
-    QCOMPARE(m_form->lbKata->selectedItems().size(), 1);
-    QCOMPARE(m_form->Panel1->size(), QSize(512, 360));
+        QVERIFY2(m_window.form->findChild<QObject *>(QString::fromLatin1(name)), name);
+    QCOMPARE(m_window.form->lbKata->count(), RSMaxNum);
+    QCOMPARE(m_window.form->lbKata->selectedItems().size(), 1);
+    QCOMPARE(m_window.form->Panel1->size(), QSize(512, 360));
     QCOMPARE(FileCheck, 2);
     QCOMPARE(MPStChk, 0);
     QVERIFY(RSKata[1] && RSKata[71]);
@@ -117,69 +105,71 @@ void MainWindowTest::creationOpensCatalogueAndSelectsOneEntry()
 void MainWindowTest::firstShowingWritesTemp2SecondTemp1()
 {
     QFile::remove(QStringLiteral("temp2.wmv"));
-    m_form->lbKata->setCurrentRow(5);
-    m_form->Button1->click();
+    m_window.form->lbKata->setCurrentRow(5);
+    m_window.form->Button1->click();
     QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(6));
     QVERIFY(!QFile::exists(QStringLiteral("temp1.wmv")));
     QCOMPARE(MPStChk, 1);
     waitForCompletion();
 
-    m_form->Button1->click();
+    m_window.form->Button1->click();
     QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(6));
     QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(6));
-    QCOMPARE(m_form->MediaPlayer1->FileName(), u"temp1.wmv"_qs);
+    QCOMPARE(m_window.form->MediaPlayer1->FileName(), u"temp1.wmv"_qs);
     waitForCompletion();
 }
 
 void MainWindowTest::buttonIsDisabledUntilTheClipHasFinished()
 {
-    m_form->Button1->click();
-    QVERIFY(!m_form->Button1->isEnabled());
+    m_window.form->Button1->click();
+    QVERIFY(!m_window.form->Button1->isEnabled());
     QCOMPARE(FileCheck, 2);
     // Neither a click nor Enter starts a second showing meanwhile.
-    QTest::mouseClick(m_form->Button1, Qt::LeftButton);
-    QTest::keyClick(m_form->Button1, Qt::Key_Return);
+    QTest::mouseClick(m_window.form->Button1, Qt::LeftButton);
+    QTest::keyClick(m_window.form->Button1, Qt::Key_Return);
     QTest::qWait(1000);
-    QVERIFY(!m_form->Button1->isEnabled());
+    QVERIFY(!m_window.form->Button1->isEnabled());
     QVERIFY(!QFile::exists(QStringLiteral("temp1.wmv")));
     waitForCompletion();
     QCOMPARE(FileCheck, 1);
-    QVERIFY(m_form->MediaPlayer1->IsOpen());
+    QVERIFY(m_window.form->MediaPlayer1->IsOpen());
 }
 
 void MainWindowTest::selectionChangedDuringPlaybackWaitsForTheNextShowing()
 {
-    m_form->lbKata->setCurrentRow(0);
-    m_form->Button1->click();
-    m_form->lbKata->setCurrentRow(70);
+    m_window.form->lbKata->setCurrentRow(0);
+    m_window.form->Button1->click();
+    m_window.form->lbKata->setCurrentRow(70);
     QTest::qWait(500);
     QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(1));
-    QCOMPARE(m_form->MediaPlayer1->FileName(), u"temp2.wmv"_qs);
+    QCOMPARE(m_window.form->MediaPlayer1->FileName(), u"temp2.wmv"_qs);
     waitForCompletion();
-    m_form->Button1->click();
+    m_window.form->Button1->click();
     QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(71));
     waitForCompletion();
 }
 
 void MainWindowTest::clipPlaysAtHalfSizeInThePanel()
 {
-    m_form->Button1->click();
-    const QWidget *surface = m_form->Panel1->findChild<QWidget *>(QStringLiteral("VideoSurface"));
+    m_window.form->Button1->click();
+    const QWidget *surface =
+        m_window.form->Panel1->findChild<QWidget *>(QStringLiteral("VideoSurface"));
     QVERIFY(surface);
     QCOMPARE(surface->geometry(), QRect(0, 0, 520, 360));
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->MediaPlayer1->PaintedFrameTime() > 0, kPlayTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.form->MediaPlayer1->PaintedFrameTime() > 0,
+                             WindowFixture::kPlayTimeoutMs);
     QVERIFY(surface->isVisible());
     waitForCompletion();
 }
 
 void MainWindowTest::doubleClickShowsTheEntry()
 {
-    QListWidget *list = m_form->lbKata;
+    QListWidget *list = m_window.form->lbKata;
     const QRect item = list->visualItemRect(list->item(10));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
     QCOMPARE(list->currentRow(), 10);
-    QVERIFY(!m_form->Button1->isEnabled());
+    QVERIFY(!m_window.form->Button1->isEnabled());
     QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(11));
     // While the clip plays, a double-click only selects.
     const QRect other = list->visualItemRect(list->item(30));
@@ -203,25 +193,25 @@ void MainWindowTest::closingEndsWithoutAnErrorBox()
 {
     QFETCH(QString, when);
     if (when != u"before" && when != u"alt+c") {
-        m_form->Button1->click();
+        m_window.form->Button1->click();
         QTest::qWait(500);
         if (when == u"after")
             waitForCompletion();
     }
     if (when == u"alt+c") {
-        m_form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QTest::keyClick(m_form.get(), Qt::Key_C, Qt::AltModifier);
+        m_window.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.form.get()));
+        QTest::keyClick(m_window.form.get(), Qt::Key_C, Qt::AltModifier);
         // A button's access key clicks it after a short press animation.
-        QTRY_VERIFY(!m_form->isVisible());
+        QTRY_VERIFY(!m_window.form->isVisible());
     } else
-        m_form->BitBtn1->click();
-    QVERIFY(!m_form->isVisible());
-    QVERIFY(!m_form->MediaPlayer1->IsOpen());
+        m_window.form->BitBtn1->click();
+    QVERIFY(!m_window.form->isVisible());
+    QVERIFY(!m_window.form->MediaPlayer1->IsOpen());
     QVERIFY(!RSKata[1] && !RSKata[71]);
     if (when == u"before" || when == u"alt+c") {
         // The player was never handed the panel.
-        QVERIFY(!m_form->Panel1->findChild<QWidget *>(QStringLiteral("VideoSurface")));
+        QVERIFY(!m_window.form->Panel1->findChild<QWidget *>(QStringLiteral("VideoSurface")));
     }
     // A notification for the playback the close cut short touches only the button and FileCheck.
     QTest::qWait(300);
@@ -230,23 +220,25 @@ void MainWindowTest::closingEndsWithoutAnErrorBox()
 
 void MainWindowTest::unwritableDirectoryIsReportedAndTheButtonReturns()
 {
+    SUMIRO_IN_MOUNT_NAMESPACE();
     {
-        Faults::UnwritableDirectory unwritable(m_dir->path());
+        Faults::UnwritableDirectory unwritable(m_window.dir->path());
         QVERIFY2(unwritable.error().isEmpty(), qPrintable(unwritable.error()));
-        m_form->Button1->click();
+        m_window.form->Button1->click();
     }
-    QCOMPARE(m_errors.size(), 2);
-    QCOMPARE(m_errors[0], u"tst_mainwindow"_qs);
-    const QString path = m_dir->filePath(QStringLiteral("temp2.wmv"));
-    QVERIFY2(m_errors[1].startsWith(QStringLiteral("ファイル \"%1\" を作成できません。").arg(path)),
-             qPrintable(m_errors[1]));
-    QVERIFY(m_errors[1].endsWith(u'.'));
-    QVERIFY(m_form->Button1->isEnabled());
+    QCOMPARE(m_window.errors.size(), 2);
+    QCOMPARE(m_window.errors[0], u"tst_mainwindow"_qs);
+    const QString path = m_window.dir->filePath(QStringLiteral("temp2.wmv"));
+    QVERIFY2(m_window.errors[1].startsWith(
+                 QStringLiteral("ファイル \"%1\" を作成できません。").arg(path)),
+             qPrintable(m_window.errors[1]));
+    QVERIFY(m_window.errors[1].endsWith(u'.'));
+    QVERIFY(m_window.form->Button1->isEnabled());
     QCOMPARE(FileCheck, 2);
-    m_errors.clear();
+    m_window.errors.clear();
 
     // Writable again: the next showing works.
-    m_form->Button1->click();
+    m_window.form->Button1->click();
     QVERIFY(QFile::exists(path));
     waitForCompletion();
     QCOMPARE(FileCheck, 1);
@@ -257,13 +249,15 @@ void MainWindowTest::unwritableDirectoryIsReportedAndTheButtonReturns()
 void MainWindowTest::missingEngineIsReportedAndTheButtonReturns()
 {
     QProcess child;
-    child.setWorkingDirectory(m_dir->path());
+    child.setWorkingDirectory(m_window.dir->path());
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--show-without-engine")});
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     const QStringList lines =
         QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u'\n');
+    if (lines[0].startsWith(u"skip: "))
+        QSKIP(qPrintable(lines[0].mid(6)));
     QCOMPARE(lines.size(), 3);
     const QStringList box = lines[0].split(u'|');
     QCOMPARE(box.size(), 2);
@@ -278,9 +272,9 @@ void MainWindowTest::everyPositionIsPickedOverManyStarts()
     constexpr int kStarts = 71 * 60;
     std::array<int, RSMaxNum> counts{};
     for (int i = 0; i < kStarts; ++i) {
-        m_form->FormCreate();
-        QCOMPARE(m_form->lbKata->selectedItems().size(), 1);
-        ++counts[static_cast<std::size_t>(m_form->lbKata->currentRow())];
+        m_window.form->FormCreate();
+        QCOMPARE(m_window.form->lbKata->selectedItems().size(), 1);
+        ++counts[static_cast<std::size_t>(m_window.form->lbKata->currentRow())];
     }
     // Uniform: every position about 60 times; far outside these bounds is a fault, not chance.
     for (std::size_t p = 0; p < counts.size(); ++p)
@@ -290,15 +284,9 @@ void MainWindowTest::everyPositionIsPickedOverManyStarts()
 
 int main(int argc, char *argv[])
 {
-    if (argc == 2 && qstrcmp(argv[1], "--show-without-engine") == 0) {
-        Faults::EnterPrivateMountNamespace();
-        const Faults::HiddenFfmpeg hidden;
-        if (!hidden.error().isEmpty())
-            qFatal("cannot hide FFmpeg: %s", qPrintable(hidden.error()));
-        QApplication app(argc, argv);
-        return showWithoutTheEngine();
-    }
-    Faults::EnterPrivateMountNamespace();
+    if (argc == 2 && qstrcmp(argv[1], "--show-without-engine") == 0)
+        return showWithoutTheEngine(argc, argv);
+    Faults::RowChild::Start(argc, argv);
     QApplication app(argc, argv);
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);

@@ -2,6 +2,8 @@
 #include "exception.h"
 #include "mediaplayer.h"
 #include "support/clipdecoder.h"
+#include "support/processinfo.h"
+#include "support/raisedmessage.h"
 #include "support/testfiles.h"
 
 #include <QApplication>
@@ -21,29 +23,6 @@ namespace {
 
 constexpr int kClipKa = 6;
 constexpr int kPlayTimeoutMs = 15000;
-
-QString raisedMessage(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
-}
-
-// Files this process holds open whose path ends in name.
-int openDescriptorsOn(const QString &name)
-{
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString &fd :
-         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        if (QFileInfo(fds.filePath(fd)).symLinkTarget().endsWith(QLatin1Char('/') + name))
-            ++count;
-    }
-    return count;
-}
 
 double meanDifference(const QImage &a, const QImage &b)
 {
@@ -227,7 +206,7 @@ void MediaPlayerTest::operationsWithoutAClipRaise()
         m_player->Open();
         m_player->Close();
     }
-    const QString message = raisedMessage([&] {
+    const QString message = RaisedMessage([&] {
         if (operation == u"stop")
             m_player->Stop();
         else
@@ -243,24 +222,24 @@ void MediaPlayerTest::openAndCloseReleaseTheFile()
     m_player->Open();
     m_player->Play();
     QTest::qWait(300);
-    QVERIFY(openDescriptorsOn(QStringLiteral("temp2.wmv")) > 0);
+    QVERIFY(ProcessInfo::OpenDescriptorsOn(QStringLiteral("temp2.wmv")) > 0);
 
     m_player->SetFileName(QStringLiteral("temp1.wmv"));
     m_player->Open();
-    QCOMPARE(openDescriptorsOn(QStringLiteral("temp2.wmv")), 0);
+    QCOMPARE(ProcessInfo::OpenDescriptorsOn(QStringLiteral("temp2.wmv")), 0);
 
     m_player->Close();
-    QCOMPARE(openDescriptorsOn(QStringLiteral("temp1.wmv")), 0);
+    QCOMPARE(ProcessInfo::OpenDescriptorsOn(QStringLiteral("temp1.wmv")), 0);
     QVERIFY(!m_player->IsOpen());
 }
 
 void MediaPlayerTest::openOfAMissingFileRaisesTheMediaText()
 {
     m_player->SetFileName(QStringLiteral("no-such-clip.wmv"));
-    const QString message = raisedMessage([&] { m_player->Open(); });
+    const QString message = RaisedMessage([&] { m_player->Open(); });
     QVERIFY(!message.isEmpty());
     QVERIFY(!m_player->IsOpen());
-    QCOMPARE(raisedMessage([&] { m_player->Play(); }), u"MCI デバイスがありません"_qs);
+    QCOMPARE(RaisedMessage([&] { m_player->Play(); }), u"MCI デバイスがありません"_qs);
 }
 
 void MediaPlayerTest::showIn(QFrame &panel)
@@ -404,7 +383,7 @@ void MediaPlayerTest::oneFailureNeverSticks()
     showIn(panel);
     QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
     m_player->SetFileName(QStringLiteral("bad.wmv"));
-    const QString raised = raisedMessage([&] { m_player->Open(); });
+    const QString raised = RaisedMessage([&] { m_player->Open(); });
     QCOMPARE(raised.isEmpty(), failure != u"open");
     QCOMPARE(m_player->IsOpen(), failure != u"open");
     if (failure == u"open") {
@@ -451,7 +430,7 @@ void MediaPlayerTest::aFileWrittenAnewPlaysItsNewContent()
     if (deletedFirst) {
         QVERIFY(QFile::remove(QStringLiteral("temp2.wmv")));
         m_player->SetFileName(QStringLiteral("temp2.wmv"));
-        QVERIFY(!raisedMessage([&] { m_player->Open(); }).isEmpty());
+        QVERIFY(!RaisedMessage([&] { m_player->Open(); }).isEmpty());
     }
     WriteClip(kClipNu, QStringLiteral("temp2.wmv"));
     m_player->SetFileName(QStringLiteral("temp2.wmv"));

@@ -4,6 +4,7 @@
 #include "imagepages.h"
 #include "resourcestream.h"
 #include "support/faults.h"
+#include "support/raisedmessage.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
@@ -18,6 +19,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <stdexcept>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -25,16 +29,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QString raisedMessage(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
 }
 
 // A clip-sized payload, so a write past a small file-size limit is really cut short.
@@ -78,6 +72,7 @@ private slots:
     void errorBoxCaption();
     void errorBoxText_data();
     void errorBoxText();
+    void guardShowsTheErrorAndRunsOn_data();
     void guardShowsTheErrorAndRunsOn();
     void guardKeepsSilentErrorsQuiet();
 
@@ -163,17 +158,45 @@ void PlatformTest::errorBoxText()
              text.isEmpty() ? QStringList() : QStringList({Application::Title(), text}));
 }
 
+void PlatformTest::guardShowsTheErrorAndRunsOn_data()
+{
+    QTest::addColumn<std::function<void()>>("failure");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("the program's own error")
+        << std::function<void()>([] { throw Exception(u"原因不明のエラー"_qs); })
+        << u"原因不明のエラー."_qs;
+    QTest::addRow("a standard exception")
+        << std::function<void()>([] { throw std::runtime_error("disk full"); }) << "disk full.";
+    QTest::addRow("anything else thrown")
+        << std::function<void()>([] { throw 42; }) << u"原因不明のエラー."_qs;
+}
+
+// As in a handler called from the event loop: the error is shown when it happens, the handler
+// goes no further, and the loop goes on to the next event.
 void PlatformTest::guardShowsTheErrorAndRunsOn()
 {
-    QStringList shown;
-    Application::SetErrorPresenter(
-        [&](const QString &caption, const QString &text) { shown << caption << text; });
-    bool after = false;
-    Application::Guard([] { throw Exception(u"原因不明のエラー"_qs); });
-    after = true;
+    QFETCH(std::function<void()>, failure);
+    QFETCH(QString, text);
+    QStringList happened;
+    Application::SetErrorPresenter([&](const QString &caption, const QString &text) {
+        happened << u"box:"_qs + caption + u'|' + text;
+    });
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            Application::Guard([&] {
+                happened << u"handler"_qs;
+                failure();
+                happened << u"past the error"_qs;
+            });
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { happened << u"next event"_qs; }, Qt::QueuedConnection);
+    QCoreApplication::sendPostedEvents();
     Application::SetErrorPresenter({});
-    QVERIFY(after);
-    QCOMPARE(shown, QStringList({Application::Title(), u"原因不明のエラー."_qs}));
+    QCOMPARE(happened,
+             QStringList({u"handler"_qs, u"box:tst_platform|"_qs + text, u"next event"_qs}));
     QCOMPARE(Application::Title(), u"tst_platform"_qs);
 }
 
@@ -232,6 +255,7 @@ void PlatformTest::writeFailures()
     std::optional<Faults::UnwritableDirectory> unwritable;
     std::optional<Faults::FileSizeLimit> limit;
     if (fault == u"unwritable") {
+        SUMIRO_IN_MOUNT_NAMESPACE();
         unwritable.emplace(m_dir->path());
         QVERIFY2(unwritable->error().isEmpty(), qPrintable(unwritable->error()));
     } else if (fault == u"directory") {
@@ -242,7 +266,7 @@ void PlatformTest::writeFailures()
     }
 
     const QString message =
-        raisedMessage([] { WriteFileReplacing(QStringLiteral("temp2.wmv"), payload()); });
+        RaisedMessage([] { WriteFileReplacing(QStringLiteral("temp2.wmv"), payload()); });
     limit.reset();
     unwritable.reset();
 
@@ -337,7 +361,7 @@ void PlatformTest::missingResourceRaisesItsName()
     QFETCH(QString, prefix);
     QFETCH(QString, resource);
     QFETCH(QString, message);
-    QCOMPARE(raisedMessage([&] {
+    QCOMPARE(RaisedMessage([&] {
                  if (prefix.isEmpty())
                      TResourceStream stream(resource);
                  else

@@ -5,6 +5,7 @@
 #include "fmain.h"
 #include "mediaplayer.h"
 #include "playback.h"
+#include "support/processinfo.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -34,22 +35,14 @@ struct Resident
     double anonymous = -1;
 };
 
+double megabytes(qint64 kb)
+{
+    return kb < 0 ? -1 : double(kb) / 1024.0;
+}
+
 Resident resident()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    Resident r;
-    if (!status.open(QIODevice::ReadOnly))
-        return r;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 2)
-            continue;
-        if (fields[0] == "VmRSS:")
-            r.total = fields[1].toDouble() / 1024.0;
-        else if (fields[0] == "RssAnon:")
-            r.anonymous = fields[1].toDouble() / 1024.0;
-    }
-    return r;
+    return {megabytes(ProcessInfo::StatusKb("VmRSS")), megabytes(ProcessInfo::StatusKb("RssAnon"))};
 }
 
 // What the heap hands out now: grows with a leak, not with the allocator's own fragmentation.
@@ -57,13 +50,6 @@ double heapInUseMb()
 {
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd) / 1048576.0;
-}
-
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
 }
 
 struct Checkpoint
@@ -180,7 +166,8 @@ private:
     {
         if (!m_checkpointAt.isEmpty() && m_started == m_checkpointAt.front()) {
             m_checkpointAt.removeFirst();
-            m_checkpoints.push_back({m_started, resident(), heapInUseMb(), openDescriptors()});
+            m_checkpoints.push_back(
+                {m_started, resident(), heapInUseMb(), ProcessInfo::OpenDescriptors()});
             std::printf("  %d showings done\n", m_started);
             std::fflush(stdout);
         }

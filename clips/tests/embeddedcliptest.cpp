@@ -6,18 +6,16 @@
 #include "ink.h"
 #include "katakanatable.h"
 
+#include "support/asf.h"
+#include "support/clipdecoder.h"
+
 #include <QFile>
 #include <QResource>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
-
-#include <memory>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
 }
 
 using namespace Qt::StringLiterals;
@@ -27,96 +25,10 @@ namespace {
 const QString kSvgDir = QStringLiteral(KANJIVG_DIR);
 constexpr int kKa = 6;
 
-// The ASF object GUIDs, as stored (little-endian fields).
-const QByteArray kHeaderObject = QByteArray::fromHex("3026b2758e66cf11a6d900aa0062ce6c");
-const QByteArray kFilePropertiesObject = QByteArray::fromHex("a1dcab8c47a9cf118ee400c00c205365");
-const QByteArray kDataObject = QByteArray::fromHex("3626b2758e66cf11a6d900aa0062ce6c");
-const QByteArray kSimpleIndexObject = QByteArray::fromHex("90080033b1e5cf1189f400a0c90349cb");
-
 QByteArray resourceBytes(int clip)
 {
     QFile file(ClipResources::path(clip));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-quint64 le64(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint64>(bytes.constData() + at);
-}
-
-quint32 le32(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-// Every frame of a video file, as RGB pictures.
-struct Decoded
-{
-    AVCodecID codec = AV_CODEC_ID_NONE;
-    int streams = 0;
-    int width = 0;
-    int height = 0;
-    double fps = 0;
-    double seconds = 0;
-    unsigned int packetSize = 0;
-    QList<QImage> frames;
-};
-
-Decoded decode(const QString &fileName)
-{
-    Decoded out;
-    AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, QFile::encodeName(fileName).constData(), nullptr, nullptr) < 0)
-        return out;
-    const std::unique_ptr<AVFormatContext *, void (*)(AVFormatContext **)> closeFormat(
-        &format, avformat_close_input);
-    if (avformat_find_stream_info(format, nullptr) < 0)
-        return out;
-    out.streams = int(format->nb_streams);
-    out.packetSize = format->packet_size;
-    out.seconds = double(format->duration) / AV_TIME_BASE;
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0)
-        return out;
-    AVStream *stream = format->streams[index];
-    out.codec = stream->codecpar->codec_id;
-    out.width = stream->codecpar->width;
-    out.height = stream->codecpar->height;
-    out.fps = av_q2d(av_guess_frame_rate(format, stream, nullptr));
-
-    const AVCodec *decoder = avcodec_find_decoder(out.codec);
-    AVCodecContext *codec = avcodec_alloc_context3(decoder);
-    const std::unique_ptr<AVCodecContext *, void (*)(AVCodecContext **)> freeCodec(
-        &codec, avcodec_free_context);
-    if (!decoder || avcodec_parameters_to_context(codec, stream->codecpar) < 0 ||
-        avcodec_open2(codec, decoder, nullptr) < 0)
-        return out;
-    AVPacket *packet = av_packet_alloc();
-    const std::unique_ptr<AVPacket *, void (*)(AVPacket **)> freePacket(&packet, av_packet_free);
-    AVFrame *frame = av_frame_alloc();
-    const std::unique_ptr<AVFrame *, void (*)(AVFrame **)> freeFrame(&frame, av_frame_free);
-
-    auto receive = [&] {
-        while (avcodec_receive_frame(codec, frame) == 0) {
-            QImage image(frame->width, frame->height, QImage::Format_RGB32);
-            SwsContext *scaler = sws_getContext(
-                frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                frame->height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            uint8_t *target[] = {image.bits()};
-            const int stride[] = {int(image.bytesPerLine())};
-            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, target, stride);
-            sws_freeContext(scaler);
-            out.frames.append(image);
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(codec, packet) == 0)
-            receive();
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(codec, nullptr);
-    receive();
-    return out;
 }
 
 // The file's title tag, as libavformat reads it; a null string when it cannot read the file.
@@ -147,6 +59,7 @@ private slots:
     void everyClipIsStoredUncompressed();
     void everyClipIsTitledWithItsKatakana_data();
     void everyClipIsTitledWithItsKatakana();
+    void asfLayout_data();
     void asfLayout();
     void decodesKa();
     void sameInputSameBytes();
@@ -160,7 +73,7 @@ void EmbeddedClipTest::everyClipIsStoredUncompressed()
         QVERIFY2(resource.isValid(), qPrintable(name));
         QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression);
         QVERIFY2(resource.size() > 10'000, qPrintable(name));
-        QVERIFY2(resource.uncompressedData().startsWith(kHeaderObject), qPrintable(name));
+        QVERIFY2(resource.uncompressedData().startsWith(Asf::kHeaderObject), qPrintable(name));
     }
 }
 
@@ -183,41 +96,36 @@ void EmbeddedClipTest::everyClipIsTitledWithItsKatakana()
     QCOMPARE(title(fileName), QString(QChar(KatakanaRowOf(clip).katakana)));
 }
 
+void EmbeddedClipTest::asfLayout_data()
+{
+    QTest::addColumn<int>("clip");
+    for (int n = 1; n <= RSMaxNum; ++n)
+        QTest::addRow("%s", KatakanaRowOf(n).clipName) << n;
+}
+
 // Header, data in fixed 8000-byte packets, a simple index with an entry a second, then nothing.
 void EmbeddedClipTest::asfLayout()
 {
-    const QByteArray file = resourceBytes(kKa);
+    QFETCH(int, clip);
+    const QByteArray file = resourceBytes(clip);
     QVERIFY(file.size() > 1000);
 
-    QCOMPARE(file.left(16), kHeaderObject);
-    const qsizetype headerSize = qsizetype(le64(file, 16));
-    const qsizetype properties = file.indexOf(kFilePropertiesObject);
-    QVERIFY(properties > 0 && properties < headerSize);
-    // File properties: total size, packet count, and least and most packet size.
-    QCOMPARE(le64(file, properties + 40), quint64(file.size()));
-    const quint64 packets = le64(file, properties + 56);
-    QCOMPARE(le32(file, properties + 92), quint32(ClipEncoder::kPacketSize));
-    QCOMPARE(le32(file, properties + 96), quint32(ClipEncoder::kPacketSize));
-
-    QCOMPARE(file.mid(headerSize, 16), kDataObject);
-    const qsizetype dataSize = qsizetype(le64(file, headerSize + 16));
-    QCOMPARE(le64(file, headerSize + 40), packets);
-    QCOMPARE(quint64(dataSize), 50 + packets * ClipEncoder::kPacketSize);
-
-    const qsizetype index = headerSize + dataSize;
-    QCOMPARE(file.mid(index, 16), kSimpleIndexObject);
-    QCOMPARE(index + qsizetype(le64(file, index + 16)), file.size());
-    QCOMPARE(le64(file, index + 40), quint64(10'000'000)); // 100-ns units: one second
+    const Asf::Layout asf = Asf::Parse(file);
+    QVERIFY2(asf.error.isEmpty(), qPrintable(asf.error));
+    QCOMPARE(asf.packetSize, quint32(ClipEncoder::kPacketSize));
+    QCOMPARE(quint64(asf.dataSize), 50 + asf.packets * ClipEncoder::kPacketSize);
+    QCOMPARE(asf.indexAt, asf.dataAt + asf.dataSize);
+    QCOMPARE(asf.indexInterval, quint64(10'000'000)); // 100-ns units: one second
     // The entries span the play duration, which counts the muxer's preroll as well.
-    const quint32 entries = le32(file, index + 52);
-    const double playSeconds = le64(file, properties + 64) / 1e7;
+    const auto entries = quint32(asf.indexedPackets.size());
+    const double playSeconds = double(asf.playDuration) / 1e7;
     QVERIFY2(entries >= 5 && qAbs(entries - playSeconds) <= 2,
              qPrintable(u"%1 entries for %2 s"_s.arg(entries).arg(playSeconds)));
-    QCOMPARE(index + 56 + qsizetype(entries) * 6, file.size());
+    QCOMPARE(asf.indexAt + 56 + qsizetype(entries) * 6, file.size());
     for (quint32 e = 0; e < entries; ++e) {
-        QVERIFY(le32(file, index + 56 + e * 6) < packets);
+        QVERIFY(asf.indexedPackets[e] < asf.packets);
         if (e > 0)
-            QVERIFY(le32(file, index + 56 + e * 6) >= le32(file, index + 50 + e * 6));
+            QVERIFY(asf.indexedPackets[e] >= asf.indexedPackets[e - 1]);
     }
 }
 
@@ -228,11 +136,10 @@ void EmbeddedClipTest::decodesKa()
     const QString fileName = dir.filePath(u"ka.wmv"_s);
     QVERIFY(writeFile(fileName, resourceBytes(kKa)));
 
-    const Decoded clip = decode(fileName);
+    const ClipDecoder::Clip clip = ClipDecoder::Decode(fileName);
     QCOMPARE(clip.streams, 1);
-    QCOMPARE(clip.codec, AV_CODEC_ID_WMV1);
-    QCOMPARE(clip.width, 1040);
-    QCOMPARE(clip.height, 720);
+    QCOMPARE(clip.codec, u"wmv1"_s);
+    QCOMPARE(clip.size, QSize(1040, 720));
     QCOMPARE(clip.packetSize, unsigned(ClipEncoder::kPacketSize));
     QVERIFY2(qAbs(clip.fps - 30) < 0.1, qPrintable(QString::number(clip.fps)));
     QVERIFY2(qAbs(clip.seconds - 5) < 0.2, qPrintable(QString::number(clip.seconds)));
@@ -255,8 +162,8 @@ void EmbeddedClipTest::decodesKa()
     }
 }
 
-// The build embeds what a fresh encode writes, byte for byte: nothing in the file depends on the
-// time, the machine's state or the output path.
+// The build embeds what a fresh encode writes, byte for byte: nothing in the file depends on
+// the time, the machine's state or the output path.
 void EmbeddedClipTest::sameInputSameBytes()
 {
     QTemporaryDir dir;

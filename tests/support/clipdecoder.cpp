@@ -8,6 +8,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -44,32 +45,36 @@ QImage toImage(const AVFrame *frame, QSize size)
     return image;
 }
 
-} // namespace
-
-namespace ClipDecoder {
-
-QImage FrameAt(const QString &fileName, qint64 timeUs, QSize size)
+// Hands each decoded frame of the file's video to visit, with its time from the stream's start
+// in microseconds, until visit returns false. Fills in what the container says on the way.
+void decode(const QString &fileName, ClipDecoder::Clip &clip,
+            const std::function<bool(const AVFrame *, qint64)> &visit)
 {
     AVFormatContext *raw = nullptr;
     if (avformat_open_input(&raw, QFile::encodeName(fileName).constData(), nullptr, nullptr) < 0)
-        return {};
+        return;
     std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
-        return {};
+        return;
+    clip.streams = int(format->nb_streams);
+    clip.packetSize = format->packet_size;
+    clip.seconds = double(format->duration) / AV_TIME_BASE;
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0)
-        return {};
-    const AVStream *stream = format->streams[index];
+        return;
+    AVStream *stream = format->streams[index];
+    clip.codec = QString::fromLatin1(avcodec_get_name(stream->codecpar->codec_id));
+    clip.size = QSize(stream->codecpar->width, stream->codecpar->height);
+    clip.fps = av_q2d(av_guess_frame_rate(format.get(), stream, nullptr));
     const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
     if (!codec || !decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
         avcodec_open2(decoder.get(), codec, nullptr) < 0)
-        return {};
+        return;
 
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> shown(av_frame_alloc());
-    bool haveShown = false;
+    const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     bool draining = false;
     while (true) {
         if (!draining) {
@@ -83,18 +88,44 @@ QImage FrameAt(const QString &fileName, qint64 timeUs, QSize size)
             }
         }
         while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
-            const int64_t pts = frame->best_effort_timestamp;
-            const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-            const qint64 us = av_rescale_q(pts - start, stream->time_base, AVRational{1, 1000000});
-            if (us > timeUs + 1000)
-                return haveShown ? toImage(shown.get(), size) : QImage();
-            av_frame_unref(shown.get());
-            av_frame_move_ref(shown.get(), frame.get());
-            haveShown = true;
+            const qint64 us = av_rescale_q(frame->best_effort_timestamp - start, stream->time_base,
+                                           AVRational{1, 1000000});
+            const bool more = visit(frame.get(), us);
+            av_frame_unref(frame.get());
+            if (!more)
+                return;
         }
         if (draining)
             break;
     }
+}
+
+} // namespace
+
+namespace ClipDecoder {
+
+Clip Decode(const QString &fileName)
+{
+    Clip clip;
+    decode(fileName, clip, [&clip](const AVFrame *frame, qint64) {
+        clip.frames << toImage(frame, QSize(frame->width, frame->height));
+        return true;
+    });
+    return clip;
+}
+
+QImage FrameAt(const QString &fileName, qint64 timeUs, QSize size)
+{
+    Clip clip;
+    std::unique_ptr<AVFrame, FrameFreer> shown(av_frame_alloc());
+    bool haveShown = false;
+    decode(fileName, clip, [&](const AVFrame *frame, qint64 us) {
+        if (us > timeUs + 1000)
+            return false;
+        av_frame_unref(shown.get());
+        haveShown = av_frame_ref(shown.get(), frame) == 0;
+        return true;
+    });
     return haveShown ? toImage(shown.get(), size) : QImage();
 }
 

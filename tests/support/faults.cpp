@@ -1,7 +1,12 @@
 #include "faults.h"
 
+#include "processinfo.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -12,15 +17,110 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+QString lastError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
 namespace Faults {
 
-void EnterPrivateMountNamespace()
+QString EnterPrivateMountNamespace()
 {
     if (geteuid() != 0)
-        return;
-    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        qFatal("cannot enter a private mount namespace: %s", std::strerror(errno));
+        return {};
+    const QString executable = ProcessInfo::ExecutablePath();
+    if (unshare(CLONE_NEWNS) != 0)
+        return QStringLiteral("cannot have a mount namespace of its own: %1").arg(lastError());
+    // Fails where / is no mount point, as in a chroot into a plain directory.
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QStringLiteral("cannot make the mounts private: %1").arg(lastError());
+    // In a chroot whose root is a mount point, the new namespace names the executable by its path
+    // outside the chroot, so the program would not find itself.
+    const QString now = ProcessInfo::ExecutablePath();
+    if (now != executable || !QFileInfo::exists(now))
+        return QStringLiteral("in a mount namespace of its own the executable is %1, not %2")
+            .arg(now, executable);
+    return {};
 }
+
+namespace RowChild {
+
+namespace {
+
+const char kMark[] = "--in-mount-namespace";
+constexpr int kTimeoutMs = 240000;
+
+bool &child()
+{
+    static bool isChild = false;
+    return isChild;
+}
+
+QString &namespaceError()
+{
+    static QString error;
+    return error;
+}
+
+} // namespace
+
+void Start(int &argc, char **argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], kMark) != 0)
+        return;
+    child() = true;
+    namespaceError() = EnterPrivateMountNamespace();
+    for (int i = 1; i < argc; ++i)
+        argv[i] = argv[i + 1];
+    --argc;
+}
+
+bool IsChild()
+{
+    return child();
+}
+
+QString NamespaceError()
+{
+    return namespaceError();
+}
+
+Outcome Run()
+{
+    const QString function = QString::fromLatin1(QTest::currentTestFunction());
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QString::fromLatin1(kMark), tag.isEmpty() ? function : function + u':' + tag});
+    Outcome outcome;
+    if (!process.waitForFinished(kTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        outcome.text = QStringLiteral("the row's child did not end\n");
+    }
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    outcome.text += output.right(6000);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return outcome;
+    // QtTest's plain text: "SKIP   : Test::function(tag) reason".
+    const QString row = u"::"_qs + function + u'(' + tag + u')';
+    for (const QString &line : output.split(u'\n')) {
+        if (line.startsWith(u"PASS   : ") && line.endsWith(row)) {
+            outcome.passed = true;
+        } else if (line.startsWith(u"SKIP   : ") && line.contains(row + u' ')) {
+            outcome.skipped = true;
+            outcome.text = line.mid(line.indexOf(row) + row.size() + 1);
+        }
+    }
+    return outcome;
+}
+
+} // namespace RowChild
 
 UnwritableDirectory::UnwritableDirectory(const QString &path) : m_path(path)
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <sys/resource.h>
 
@@ -9,12 +10,39 @@
 // bits stop no write, so an unwritable directory is a read-only bind mount there.
 namespace Faults {
 
-// Gives the process a mount namespace of its own, so its mounts touch nothing outside it. Call
-// first thing in main, before any thread starts. Does nothing for an unprivileged user.
-void EnterPrivateMountNamespace();
+// Gives the process a mount namespace of its own, with private mounts, so the mounts that make a
+// fault touch nothing outside it. Only the calling thread moves, and the threads it starts later:
+// call it first thing in the child that makes such a fault. Empty when done (or not needed: an
+// unprivileged user's faults are made with mode bits), else why not, as in a chroot; a process
+// refused one makes no mounts.
+QString EnterPrivateMountNamespace();
 
-// Makes a directory unwritable for this process while it lives: a read-only bind mount for root,
-// mode bits otherwise.
+// A test row whose fault is made with a mount runs in a child process of the test program that
+// has a mount namespace of its own: SUMIRO_IN_MOUNT_NAMESPACE() first thing in the row.
+namespace RowChild {
+
+// First thing in a test program's main, before Qt starts threads: in such a child, enters the
+// namespace and takes the child's mark out of the arguments. Elsewhere does nothing.
+void Start(int &argc, char **argv);
+
+bool IsChild();
+// In the child: why it has no namespace of its own; empty when it has.
+QString NamespaceError();
+
+struct Outcome
+{
+    bool skipped = false;
+    bool passed = false;
+    QString text; // the reason of a skip; the child's output otherwise
+};
+
+// In the parent: runs the current row in a child and tells how it ended there.
+Outcome Run();
+
+} // namespace RowChild
+
+// Makes a directory unwritable for this process while it lives: a read-only bind mount for root
+// (in a mount namespace of its own), mode bits otherwise.
 class UnwritableDirectory final
 {
 public:
@@ -47,7 +75,7 @@ private:
 
 // Hides a shared library from the dynamic linker while it lives: an empty file is bound over each
 // of its files in dir (libavcodec.so.59 and the file it links to, say), so loading it fails as
-// on a machine where it is broken or missing. Needs root in a private mount namespace, before
+// on a machine where it is broken or missing. Needs root in a mount namespace of its own, before
 // anything has loaded the library.
 class HiddenLibrary
 {
@@ -76,3 +104,18 @@ public:
 };
 
 } // namespace Faults
+
+// Runs the rest of the current row in a child with a mount namespace of its own: the parent passes,
+// fails or skips as the child did, and the child skips where it cannot have one.
+#define SUMIRO_IN_MOUNT_NAMESPACE()                                                                \
+    do {                                                                                           \
+        if (!Faults::RowChild::IsChild()) {                                                        \
+            const Faults::RowChild::Outcome outcome = Faults::RowChild::Run();                     \
+            if (outcome.skipped)                                                                   \
+                QSKIP(qPrintable(outcome.text));                                                   \
+            QVERIFY2(outcome.passed, qPrintable(outcome.text));                                    \
+            return;                                                                                \
+        }                                                                                          \
+        if (!Faults::RowChild::NamespaceError().isEmpty())                                         \
+            QSKIP(qPrintable(Faults::RowChild::NamespaceError()));                                 \
+    } while (false)
