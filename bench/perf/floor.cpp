@@ -1,6 +1,7 @@
 // The floor the start-up time is compared with: the main window's controls in the same geometry,
 // fonts and texts, with nothing behind them (no multimedia, no clips, no handlers).
 #include "katakanatable.h"
+#include "tahoma.h"
 #include "windowlayout.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    ProvideTahoma(); // the same font as the window's
     QWidget window(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
                                 Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowCloseButtonHint);
