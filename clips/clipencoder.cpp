@@ -4,6 +4,9 @@
 
 #include <QFile>
 
+#include <filesystem>
+#include <system_error>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -188,9 +191,11 @@ void ClipEncoder::finish()
     s.drain();
     s.check(av_write_trailer(s.format), "writing the index");
     s.check(avio_closep(&s.format->pb), "closing the file");
-    if (QFile::exists(s.fileName) && !QFile::remove(s.fileName))
-        s.fail("cannot replace the file");
-    if (!QFile::rename(s.partName, s.fileName))
+    // Renamed over the old file in one step: there is never a moment without a whole clip there.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(s.partName.toStdU16String()),
+                            std::filesystem::path(s.fileName.toStdU16String()), error);
+    if (error)
         s.fail("cannot put the file in place");
     s.finished = true;
 }

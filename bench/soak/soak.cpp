@@ -17,7 +17,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 #include <random>
 
 namespace {
@@ -48,8 +50,12 @@ Resident resident()
 // What the heap hands out now: grows with a leak, not with the allocator's own fragmentation.
 double heapInUseMb()
 {
+#ifdef __GLIBC__
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd) / 1048576.0;
+#else
+    return -1;
+#endif
 }
 
 struct Checkpoint
