@@ -3,6 +3,7 @@
 #include "application.h"
 #include "catalogue.h"
 #include "closeglyph.h"
+#include "kanatable.h"
 #include "katakanalist.h"
 #include "mediaplayer.h"
 #include "playback.h"
@@ -30,7 +31,8 @@ std::mt19937 &randomGenerator()
 
 QString titleLine()
 {
-    return QStringLiteral("Katakana Stroke Order  Ver.0.01  (C) 2026 The Sumiro authors");
+    return QStringLiteral("%1 Stroke Order  Ver.0.01  (C) 2026 The Sumiro authors")
+        .arg(QLatin1StringView(Edition().englishName));
 }
 
 // Centred on the rectangle spanning all monitors, never left of or above its top-left corner.
@@ -60,7 +62,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::createControls()
 {
-    setWindowTitle(QStringLiteral("スミロ（カタカナ）"));
+    setWindowTitle(QString::fromUtf16(Edition().caption));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(WindowLayout::kClientSize);
@@ -103,7 +105,7 @@ void TForm1::createControls()
     BitBtn1->setAccessibleName(QStringLiteral("閉じる"));
 
     Button1->setAccessibleName(Button1->text());
-    lbKata->setAccessibleName(QStringLiteral("カタカナ"));
+    lbKata->setAccessibleName(QString::fromUtf16(Edition().scriptName));
     Label1->setAccessibleName(Label1->text());
 
     move(desktopCentre(*this));

@@ -1,5 +1,6 @@
 #include "applicationicon.h"
 #include "fmain.h"
+#include "kanatable.h"
 
 #include <QApplication>
 
@@ -12,7 +13,7 @@ namespace {
 
 // Without a display Qt prints a page of advice and aborts with a core dump; the user gets one
 // line and an exit status instead.
-constexpr char kNoDisplay[] = "sumiro: no display to show the window on";
+constexpr char kNoDisplay[] = SUMIRO_PROGRAM_NAME ": no display to show the window on";
 
 bool platformChosen(int argc, char *argv[])
 {
@@ -84,8 +85,9 @@ int main(int argc, char *argv[])
     previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication application(argc, argv);
     releaseStartupMessages();
-    QApplication::setWindowIcon(ApplicationIcon());
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.sumiro.Sumiro"));
+    const QString desktopId = QString::fromLatin1(Edition().desktopId);
+    QApplication::setWindowIcon(ApplicationIcon(desktopId));
+    QGuiApplication::setDesktopFileName(desktopId);
     TForm1 Form1;
     Form1.show();
     return application.exec();

@@ -44,7 +44,7 @@ void WriteClip(int clipNumber, const QString &fileName)
     const auto &stream = RSKata.at(static_cast<std::size_t>(clipNumber));
     if (!stream) {
         throw Exception(QStringLiteral("%1 リソースが見つかりません")
-                            .arg(QString::fromLatin1(KatakanaRowOf(clipNumber).clipName)));
+                            .arg(QString::fromLatin1(KanaRowOf(clipNumber).clipName)));
     }
     const auto release = qScopeGuard(releaseClipPages);
     stream->SaveToFile(fileName);

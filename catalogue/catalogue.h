@@ -1,6 +1,6 @@
 #pragma once
 
-#include "katakanatable.h"
+#include "kanatable.h"
 #include "resourcestream.h"
 
 #include <array>

@@ -1,9 +1,9 @@
-// Renders one katakana's stroke-order clip, or a sheet of its frames for review.
+// Renders one kana's stroke-order clip, or a sheet of its frames for review.
 #include "cliperror.h"
 #include "clipfile.h"
 #include "clipscene.h"
 #include "framesheet.h"
-#include "katakanatable.h"
+#include "kanatable.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -24,7 +24,7 @@ int run(const QCommandLineParser &args)
     if (!ok || clip < 1 || clip > RSMaxNum)
         throw ClipError(QStringLiteral("--clip takes a number from 1 to %1").arg(RSMaxNum));
     // The build stores the file under this name: a clip under another row's name would show one
-    // katakana's strokes for another.
+    // kana's strokes for another.
     const QString name = args.value(QStringLiteral("name"));
     if (name != ResourceName(clip))
         throw ClipError(QStringLiteral("clip %1 is stored as %2, not %3")
@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QCommandLineParser args;
     args.setApplicationDescription(
-        QStringLiteral("Writes the stroke-order clip of one katakana (WMV1 in ASF), or a PNG "
+        QStringLiteral("Writes the stroke-order clip of one kana (WMV1 in ASF), or a PNG "
                        "sheet of its frames."));
     args.addHelpOption();
     args.addOptions({
@@ -69,7 +69,8 @@ int main(int argc, char *argv[])
          QStringLiteral("dir")},
         {QStringLiteral("clip"), QStringLiteral("Clip number, 1 to 71."), QStringLiteral("n")},
         {QStringLiteral("name"),
-         QStringLiteral("The name the clip is stored under, which must be clip n's, e.g. KAKATA."),
+         QStringLiteral("The name the clip is stored under, which must be clip n's, e.g. %1.")
+             .arg(ResourceName(6)),
          QStringLiteral("name")},
         {QStringLiteral("out"), QStringLiteral("The clip file to write."), QStringLiteral("file")},
         {QStringLiteral("sheet"), QStringLiteral("A PNG frame sheet to write instead."),
@@ -77,14 +78,14 @@ int main(int argc, char *argv[])
     });
     args.process(app);
     if (!args.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "clipgen: unexpected argument %s\n",
+        std::fprintf(stderr, "%s: unexpected argument %s\n", SUMIRO_CLIPGEN_NAME,
                      qPrintable(args.positionalArguments().first()));
         return 2;
     }
     try {
         return run(args);
     } catch (const ClipError &error) {
-        std::fprintf(stderr, "clipgen: %s\n", error.what());
+        std::fprintf(stderr, "%s: %s\n", SUMIRO_CLIPGEN_NAME, error.what());
         return 1;
     }
 }

@@ -1,6 +1,6 @@
 #include "clipresources.h"
 
-#include "katakanatable.h"
+#include "kanatable.h"
 
 QString ClipResources::path(int clipNumber)
 {

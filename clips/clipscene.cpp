@@ -1,7 +1,7 @@
 #include "clipscene.h"
 
 #include "cliperror.h"
-#include "katakanatable.h"
+#include "kanatable.h"
 #include "strokefile.h"
 
 #include <QDir>
@@ -61,8 +61,8 @@ QPen strokePen(const QColor &color)
 
 } // namespace
 
-ClipScene::ClipScene(const QList<Stroke> &strokes, const QString &reading)
-    : m_strokes(toFrame(strokes)), m_timeline(lengths(m_strokes)), m_reading(reading),
+ClipScene::ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed)
+    : m_strokes(toFrame(strokes)), m_timeline(lengths(m_strokes), penSpeed), m_reading(reading),
       m_readingFont(cjkFont(88, QFont::Normal)), m_countFont(cjkFont(44, QFont::Normal)),
       m_numberFont(cjkFont(52, QFont::Bold))
 {
@@ -80,7 +80,7 @@ ClipScene::ClipScene(const QList<Stroke> &strokes, const QString &reading)
 
 QString ClipScene::svgFileName(int clipNumber, const QString &svgDir)
 {
-    const int codePoint = KatakanaRowOf(clipNumber).katakana;
+    const int codePoint = KanaRowOf(clipNumber).kana;
     return QDir(svgDir).filePath(QStringLiteral("%1.svg").arg(codePoint, 5, 16, QLatin1Char('0')));
 }
 
@@ -90,7 +90,7 @@ ClipScene ClipScene::forClip(int clipNumber, const QString &svgDir)
         throw ClipError(
             QStringLiteral("there is no clip %1 (1..%2)").arg(clipNumber).arg(RSMaxNum));
     return ClipScene(StrokeFile::read(svgFileName(clipNumber, svgDir)),
-                     QString::fromLatin1(KatakanaRowOf(clipNumber).reading));
+                     QString::fromLatin1(KanaRowOf(clipNumber).reading), Edition().penSpeed);
 }
 
 void ClipScene::paintBackground()

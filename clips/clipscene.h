@@ -29,9 +29,10 @@ public:
     static constexpr double kNumberHeight = 36; // least height of a number's digits, in pixels
 
     // Needs a QGuiApplication (for fonts); throws ClipError if the font is missing.
-    explicit ClipScene(const QList<Stroke> &strokes, const QString &reading);
+    ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed);
 
-    // Clip n (1..71) from the KanjiVG folder; throws ClipError.
+    // Clip n (1..71) of the edition this tool links, from the KanjiVG folder, at the edition's
+    // pen speed; throws ClipError.
     static ClipScene forClip(int clipNumber, const QString &svgDir);
     static QString svgFileName(int clipNumber, const QString &svgDir);
 

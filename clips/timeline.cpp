@@ -9,12 +9,12 @@ constexpr double kSlack = 1e-9;
 
 } // namespace
 
-Timeline::Timeline(const QList<double> &lengths)
+Timeline::Timeline(const QList<double> &lengths, double speed) : m_speed(speed)
 {
     double t = kLeadIn;
     for (const double length : lengths) {
         m_starts.append(t);
-        t += std::max(kMinDuration, length / kSpeed);
+        t += std::max(kMinDuration, length / speed);
         m_ends.append(t);
         t += kPause;
     }

@@ -2,8 +2,8 @@
 
 #include <QList>
 
-// When each stroke is drawn. All clips share one pen speed, so the learner sees the same pace in
-// every clip; a short stroke still takes long enough to be followed.
+// When each stroke is drawn. All clips of an edition share one pen speed, so the learner sees the
+// same pace in every clip; a short stroke still takes long enough to be followed.
 class Timeline
 {
 public:
@@ -12,13 +12,13 @@ public:
     static constexpr double kLeadIn = 0.5;       // seconds of empty box before the first stroke
     static constexpr double kPause = 0.2;        // between two strokes
     static constexpr double kMinDuration = 0.25; // of one stroke
-    // Pen speed in frame pixels per second: the slowest such that the longest clip, ボ, still
-    // ends by kLastStrokeFrame (at frame 124).
-    static constexpr double kSpeed = 560;
     static constexpr int kLastStrokeFrame = 125; // by which every stroke is finished
 
-    // The strokes' lengths in frame pixels, in writing order.
-    explicit Timeline(const QList<double> &lengths);
+    // The strokes' lengths in frame pixels, in writing order, drawn at speed frame pixels per
+    // second (the edition's pen speed).
+    Timeline(const QList<double> &lengths, double speed);
+
+    double speed() const { return m_speed; }
 
     qsizetype strokeCount() const { return m_starts.size(); }
     double start(qsizetype stroke) const { return m_starts[stroke]; }
@@ -31,6 +31,7 @@ public:
     double progress(qsizetype stroke, int frame) const;
 
 private:
+    double m_speed;
     QList<double> m_starts;
     QList<double> m_ends;
 };

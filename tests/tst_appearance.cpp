@@ -1,5 +1,6 @@
 #include "fmain.h"
 #include "mediaplayer.h"
+#include "support/edition.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>
@@ -89,7 +90,8 @@ void AppearanceTest::cleanup()
 
 void AppearanceTest::windowSettings()
 {
-    QCOMPARE(m_window.form->windowTitle(), u"スミロ（カタカナ）"_qs);
+    QCOMPARE(m_window.form->windowTitle(),
+             TestEdition::Pick(u"スミロ（カタカナ）"_qs, u"スミロ（ひらがな）"_qs));
     QCOMPARE(m_window.form->size(), QSize(643, 567));
     QCOMPARE(m_window.form->minimumSize(), QSize(643, 567));
     QCOMPARE(m_window.form->maximumSize(), QSize(643, 567));
@@ -142,8 +144,9 @@ void AppearanceTest::controlSettings()
     QCOMPARE(m_window.form->lbKata->selectionMode(), QAbstractItemView::SingleSelection);
     // The title line: one line at its place, clear of the close button.
     QCOMPARE(m_window.form->Label1->pos(), QPoint(189, 8));
-    QVERIFY(m_window.form->Label1->text().contains(u"Ver.0.01"));
-    QVERIFY(m_window.form->Label1->text().contains(u"2026"));
+    QCOMPARE(m_window.form->Label1->text(),
+             TestEdition::Pick(u"Katakana"_qs, u"Hiragana"_qs) +
+                 u" Stroke Order  Ver.0.01  (C) 2026 The Sumiro authors"_qs);
     QVERIFY(m_window.form->Label1->height() < 2 * m_window.form->Label1->fontMetrics().height());
     QVERIFY(m_window.form->Label1->geometry().right() < m_window.form->BitBtn1->x());
     // Never visible: the player is no widget at all.
@@ -173,15 +176,17 @@ void AppearanceTest::textIsDrawnInTahoma()
 
 void AppearanceTest::listFillsElevenColumnsOfSeven_data()
 {
+    using TestEdition::Pick;
     QTest::addColumn<int>("item");
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("row");
-    QTest::addRow("ア") << 0 << 0 << 0;
-    QTest::addRow("キ") << 6 << 0 << 6;
-    QTest::addRow("ク") << 7 << 1 << 0;
-    QTest::addRow("セ") << 13 << 1 << 6;
-    QTest::addRow("ペ") << 69 << 9 << 6;
-    QTest::addRow("ポ") << 70 << 10 << 0;
+    QTest::addColumn<QString>("kana");
+    QTest::addRow("a") << 0 << 0 << 0 << Pick(u"ア"_qs, u"あ"_qs);
+    QTest::addRow("ki") << 6 << 0 << 6 << Pick(u"キ"_qs, u"き"_qs);
+    QTest::addRow("ku") << 7 << 1 << 0 << Pick(u"ク"_qs, u"く"_qs);
+    QTest::addRow("se") << 13 << 1 << 6 << Pick(u"セ"_qs, u"せ"_qs);
+    QTest::addRow("pe") << 69 << 9 << 6 << Pick(u"ペ"_qs, u"ぺ"_qs);
+    QTest::addRow("po") << 70 << 10 << 0 << Pick(u"ポ"_qs, u"ぽ"_qs);
 }
 
 void AppearanceTest::listFillsElevenColumnsOfSeven()
@@ -189,7 +194,9 @@ void AppearanceTest::listFillsElevenColumnsOfSeven()
     QFETCH(int, item);
     QFETCH(int, column);
     QFETCH(int, row);
+    QFETCH(QString, kana);
     QListWidget *list = m_window.form->lbKata;
+    QCOMPARE(list->item(item)->text(), u"\u3000\u3000"_qs + kana);
     QCOMPARE(list->viewport()->size(), QSize(616, 143));
     const QRect rect = list->visualItemRect(list->item(item));
     QCOMPARE(rect.topLeft(), QPoint(56 * column, 19 * row));
@@ -377,6 +384,8 @@ void AppearanceTest::everyControlHasAnAccessibleName()
                              static_cast<QWidget *>(m_window.form->BitBtn1)})
         QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
     QCOMPARE(m_window.form->BitBtn1->accessibleName(), u"閉じる"_qs);
+    QCOMPARE(m_window.form->lbKata->accessibleName(),
+             TestEdition::Pick(u"カタカナ"_qs, u"ひらがな"_qs));
 }
 
 void AppearanceTest::pictureFillsThePanelAtEveryScale()

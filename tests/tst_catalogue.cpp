@@ -2,6 +2,7 @@
 #include "clipresources.h"
 #include "exception.h"
 #include "support/asf.h"
+#include "support/edition.h"
 #include "support/faults.h"
 #include "support/processinfo.h"
 #include "support/raisedmessage.h"
@@ -98,44 +99,58 @@ void CatalogueTest::cleanupTestCase()
 
 void CatalogueTest::listPositionMapsToItsRow_data()
 {
+    using TestEdition::Pick;
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("clipNumber");
-    QTest::addColumn<QString>("katakana");
+    QTest::addColumn<QString>("kana");
     QTest::addColumn<QString>("clipName");
-    QTest::addRow("first") << 0 << 1 << u"ア"_qs << "Akata";
-    QTest::addRow("ka") << 5 << 6 << u"カ"_qs << "KAkata";
-    QTest::addRow("shi") << 11 << 12 << u"シ"_qs << "SIkata";
-    QTest::addRow("tsu") << 17 << 18 << u"ツ"_qs << "TUkata";
-    QTest::addRow("fu") << 27 << 28 << u"フ"_qs << "HUkata";
-    QTest::addRow("wo") << 44 << 45 << u"ヲ"_qs << "WOkata";
-    QTest::addRow("n") << 45 << 46 << u"ン"_qs << "Nkata";
-    QTest::addRow("first voiced") << 46 << 47 << u"ガ"_qs << "GAkata";
-    QTest::addRow("di") << 57 << 58 << u"ヂ"_qs << "DIkata";
-    QTest::addRow("first half-voiced") << 66 << 67 << u"パ"_qs << "PAkata";
-    QTest::addRow("last") << 70 << 71 << u"ポ"_qs << "POkata";
+    QTest::addColumn<QString>("reading");
+    QTest::addRow("first") << 0 << 1 << Pick(u"ア"_qs, u"あ"_qs) << Pick("Akata", "Ahira") << "a";
+    QTest::addRow("ka") << 5 << 6 << Pick(u"カ"_qs, u"か"_qs) << Pick("KAkata", "KAhira") << "ka";
+    QTest::addRow("shi") << 11 << 12 << Pick(u"シ"_qs, u"し"_qs) << Pick("SIkata", "SIhira")
+                         << "shi";
+    QTest::addRow("tsu") << 17 << 18 << Pick(u"ツ"_qs, u"つ"_qs) << Pick("TUkata", "TUhira")
+                         << "tsu";
+    QTest::addRow("fu") << 27 << 28 << Pick(u"フ"_qs, u"ふ"_qs) << Pick("HUkata", "HUhira") << "fu";
+    QTest::addRow("wo") << 44 << 45 << Pick(u"ヲ"_qs, u"を"_qs) << Pick("WOkata", "WOhira") << "wo";
+    QTest::addRow("n") << 45 << 46 << Pick(u"ン"_qs, u"ん"_qs) << Pick("Nkata", "Nhira") << "n";
+    QTest::addRow("first voiced") << 46 << 47 << Pick(u"ガ"_qs, u"が"_qs)
+                                  << Pick("GAkata", "GAhira") << "ga";
+    QTest::addRow("di") << 57 << 58 << Pick(u"ヂ"_qs, u"ぢ"_qs) << Pick("DIkata", "DIhira") << "ji";
+    QTest::addRow("first half-voiced")
+        << 66 << 67 << Pick(u"パ"_qs, u"ぱ"_qs) << Pick("PAkata", "PAhira") << "pa";
+    QTest::addRow("last") << 70 << 71 << Pick(u"ポ"_qs, u"ぽ"_qs) << Pick("POkata", "POhira")
+                          << "po";
 }
 
 void CatalogueTest::listPositionMapsToItsRow()
 {
     QFETCH(int, position);
     QFETCH(int, clipNumber);
-    QFETCH(QString, katakana);
+    QFETCH(QString, kana);
     QFETCH(QString, clipName);
-    const KatakanaRow &row = KatakanaRowOf(position + 1);
+    QFETCH(QString, reading);
+    const KanaRow &row = KanaRowOf(position + 1);
     QCOMPARE(row.clipNumber, clipNumber);
-    QCOMPARE(QString(QChar(row.katakana)), katakana);
+    QCOMPARE(QString(QChar(row.kana)), kana);
     QCOMPARE(QString::fromLatin1(row.clipName), clipName);
-    QCOMPARE(ListText(clipNumber), u"\u3000\u3000"_qs + katakana);
+    QCOMPARE(QString::fromLatin1(row.reading), reading);
+    QCOMPARE(ListText(clipNumber), u"\u3000\u3000"_qs + kana);
 }
 
+// Every row is one kana of the edition's script and ends its name in the script's tag.
 void CatalogueTest::namesAndListTextsAreDistinct()
 {
+    const QString tag = TestEdition::Pick(u"kata"_qs, u"hira"_qs);
+    const auto [first, last] =
+        TestEdition::Pick(std::pair(u'\u30a1', u'\u30fa'), std::pair(u'\u3041', u'\u309a'));
     QSet<QString> names;
     QSet<QString> texts;
     for (int n = 1; n <= RSMaxNum; ++n) {
         names.insert(ResourceName(n));
         texts.insert(ListText(n));
-        QVERIFY(QString::fromLatin1(KatakanaRowOf(n).clipName).endsWith(u"kata"));
+        QVERIFY2(QString::fromLatin1(KanaRowOf(n).clipName).endsWith(tag), KanaRowOf(n).clipName);
+        QVERIFY2(KanaRowOf(n).kana >= first && KanaRowOf(n).kana <= last, KanaRowOf(n).clipName);
     }
     QCOMPARE(names.size(), RSMaxNum);
     QCOMPARE(texts.size(), RSMaxNum);
@@ -146,11 +161,11 @@ void CatalogueTest::openingCopiesNothing()
     for (int n = 1; n <= RSMaxNum; ++n)
         QVERIFY2(
             ProcessInfo::InExecutableImage(RSKata[static_cast<std::size_t>(n)]->Memory().data()),
-            KatakanaRowOf(n).clipName);
+            KanaRowOf(n).clipName);
 }
 
 // Stream n is the clip stored under row n's name, which the clips' own test checks is that row's
-// katakana.
+// kana.
 void CatalogueTest::everyStreamIsItsRowsClip()
 {
     for (int n = 1; n <= RSMaxNum; ++n) {
@@ -166,7 +181,7 @@ void CatalogueTest::everyClipIsACompleteAsfFile_data()
 {
     QTest::addColumn<int>("clip");
     for (int n = 1; n <= RSMaxNum; ++n)
-        QTest::addRow("%s", KatakanaRowOf(n).clipName) << n;
+        QTest::addRow("%s", KanaRowOf(n).clipName) << n;
 }
 
 // What the catalogue hands out is the whole file, as a player reads it from the start to the end.
@@ -183,8 +198,8 @@ void CatalogueTest::everyClipIsACompleteAsfFile()
 void CatalogueTest::clipsAreLookedUpRegardlessOfCase()
 {
     const QString prefix = QFileInfo(ClipResources::path(6)).path();
-    TResourceStream asWritten(prefix, QStringLiteral("KAkata"));
-    TResourceStream lower(prefix, QStringLiteral("kakata"));
+    TResourceStream asWritten(prefix, TestEdition::Pick(u"KAkata"_qs, u"KAhira"_qs));
+    TResourceStream lower(prefix, TestEdition::Pick(u"kakata"_qs, u"kahira"_qs));
     QCOMPARE(asWritten.Memory().data(), RSKata[6]->Memory().data());
     QCOMPARE(lower.Memory().data(), RSKata[6]->Memory().data());
 }

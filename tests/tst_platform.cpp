@@ -110,6 +110,8 @@ void PlatformTest::errorBoxCaption_data()
                            << "sumiro";
     QTest::addRow("windows name") << "C:/Program Files/Sumiro/SUMIRO.EXE"
                                   << "Sumiro";
+    QTest::addRow("hiragana edition") << "/usr/bin/sumiro-hiragana"
+                                      << "sumiro-hiragana";
     QTest::addRow("mixed case") << "/opt/x/sUmIrO"
                                 << "sumiro";
     QTest::addRow("cut at the first dot") << "/a/Sumiro.Katakana.exe"

@@ -1,5 +1,7 @@
 #include "fmain.h"
 #include "mediaplayer.h"
+#include "support/clipdecoder.h"
+#include "support/edition.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>
@@ -53,19 +55,23 @@ void X11WindowTest::screenshotsOfTheWindowAndAShowing()
 {
     const QString out = qEnvironmentVariable("SUMIRO_SCREENSHOT_DIR", QDir::tempPath());
     QVERIFY(QDir().mkpath(out));
-    m_window.form->lbKata->setCurrentRow(5); // カ
+    const QString stem = out + TestEdition::Pick(u"/window"_qs, u"/window-hiragana"_qs);
+    m_window.form->lbKata->setCurrentRow(5); // カ, か
     // Painted now, or the grab shows the entry picked at random when the window opened.
     m_window.form->lbKata->viewport()->repaint();
-    QVERIFY(grabWindow().save(out + QStringLiteral("/window.png")));
+    QVERIFY(grabWindow().save(stem + QStringLiteral(".png")));
 
     m_window.form->Button1->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_window.form->MediaPlayer1->PaintedFrameTime() >= 2700000, 15000);
     const QImage playing = grabWindow();
-    QVERIFY(playing.save(out + QStringLiteral("/window-playing.png")));
+    QVERIFY(playing.save(stem + QStringLiteral("-playing.png")));
     // The panel shows the clip: the writing box's white inside the panel, not the panel's face.
     const QPoint inside = m_window.form->Panel1->geometry().topLeft() + QPoint(20, 20);
     QVERIFY(QColor(playing.pixel(inside)).lightness() >= 250);
     QTRY_VERIFY_WITH_TIMEOUT(m_window.form->Button1->isEnabled(), 15000);
+    // What played is the edition's own clip of the character picked.
+    QCOMPARE(ClipDecoder::Title(m_window.dir->filePath(QStringLiteral("temp2.wmv"))),
+             TestEdition::Pick(u"カ"_qs, u"か"_qs));
 }
 
 void X11WindowTest::cleanupTestCase()

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QIcon>
+#include <QString>
 
-// The program's icon from the resources built into it, so it shows even when not installed.
-// Needs a QGuiApplication. Null if the resource is missing.
-QIcon ApplicationIcon();
+// An edition's icon (by its desktop id) from the resources built into the program, so it shows
+// even when not installed. Needs a QGuiApplication. Null if the resource is missing.
+QIcon ApplicationIcon(const QString &desktopId);

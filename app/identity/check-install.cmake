@@ -1,4 +1,5 @@
-# Installs the build into a scratch prefix and checks where the program and its desktop files land.
+# Installs the build into a scratch prefix and checks where the programs and their desktop files
+# land.
 file(REMOVE_RECURSE "${PREFIX}")
 # A DESTDIR from the caller's environment would send the files elsewhere.
 unset(ENV{DESTDIR})
@@ -12,11 +13,15 @@ if(NOT result EQUAL 0)
 endif()
 
 set(failed FALSE)
-set(executable "${PREFIX}/${BINDIR}/sumiro")
-if(NOT EXISTS "${executable}" OR IS_DIRECTORY "${executable}")
-    message(SEND_ERROR "not installed: ${BINDIR}/sumiro")
-    set(failed TRUE)
-endif()
+string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
+string(REPLACE "," ";" IDS "${IDS}")
+foreach(program IN LISTS PROGRAMS)
+    set(executable "${PREFIX}/${BINDIR}/${program}")
+    if(NOT EXISTS "${executable}" OR IS_DIRECTORY "${executable}")
+        message(SEND_ERROR "not installed: ${BINDIR}/${program}")
+        set(failed TRUE)
+    endif()
+endforeach()
 
 # The playback engine where the program looks for it, relative to itself.
 if(NOT EXISTS "${PREFIX}/${BINDIR}/${ENGINE}")
@@ -24,12 +29,15 @@ if(NOT EXISTS "${PREFIX}/${BINDIR}/${ENGINE}")
     set(failed TRUE)
 endif()
 
-# Installed path, then the file it must be a copy of.
-set(expected
-    "${DATADIR}/applications/${ID}.desktop" "${ID}.desktop"
-    "${DATADIR}/icons/hicolor/48x48/apps/${ID}.png" "${ID}.png"
-    "${DATADIR}/icons/hicolor/scalable/apps/${ID}.svg" "${ID}.svg"
-    "${DATADIR}/metainfo/${ID}.metainfo.xml" "${ID}.metainfo.xml")
+# Installed path, then the file it must be a copy of, for each edition.
+set(expected)
+foreach(ID IN LISTS IDS)
+    list(APPEND expected
+        "${DATADIR}/applications/${ID}.desktop" "${ID}.desktop"
+        "${DATADIR}/icons/hicolor/48x48/apps/${ID}.png" "${ID}.png"
+        "${DATADIR}/icons/hicolor/scalable/apps/${ID}.svg" "${ID}.svg"
+        "${DATADIR}/metainfo/${ID}.metainfo.xml" "${ID}.metainfo.xml")
+endforeach()
 while(expected)
     list(POP_FRONT expected installed source)
     if(NOT EXISTS "${PREFIX}/${installed}")

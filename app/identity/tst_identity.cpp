@@ -10,15 +10,25 @@ class TestIdentity : public QObject
     Q_OBJECT
 
 private slots:
+    void iconLinkedIn_data();
     void iconLinkedIn();
+    void iconIsTheDesign_data() { iconLinkedIn_data(); }
     void iconIsTheDesign();
     void manifestIsWellFormed();
 };
 
+void TestIdentity::iconLinkedIn_data()
+{
+    QTest::addColumn<QString>("desktopId");
+    QTest::newRow("katakana") << QStringLiteral("io.github.sumiro.Sumiro");
+    QTest::newRow("hiragana") << QStringLiteral("io.github.sumiro.SumiroHiragana");
+}
+
 // A static library's resources reach the program only if their object files are linked in.
 void TestIdentity::iconLinkedIn()
 {
-    const QIcon icon = ApplicationIcon();
+    QFETCH(QString, desktopId);
+    const QIcon icon = ApplicationIcon(desktopId);
     QVERIFY(!icon.isNull());
     QVERIFY2(icon.availableSizes().contains(QSize(48, 48)), "no 48 x 48 size");
 }
@@ -26,7 +36,8 @@ void TestIdentity::iconLinkedIn()
 // Transparent margin, opaque grey border: catches a flattened or mis-rendered PNG.
 void TestIdentity::iconIsTheDesign()
 {
-    const QImage image = ApplicationIcon().pixmap(QSize(48, 48)).toImage();
+    QFETCH(QString, desktopId);
+    const QImage image = ApplicationIcon(desktopId).pixmap(QSize(48, 48)).toImage();
     QCOMPARE(image.size(), QSize(48, 48));
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(image.pixel(47, 47)), 0);

@@ -1,6 +1,6 @@
 // The floor the start-up time is compared with: the main window's controls in the same geometry,
 // fonts and texts, with nothing behind them (no multimedia, no clips, no handlers).
-#include "katakanatable.h"
+#include "kanatable.h"
 #include "tahoma.h"
 #include "windowlayout.h"
 

@@ -17,23 +17,35 @@ private slots:
 
 void ClipgenTest::storedNameMustBeTheRows_data()
 {
+    QTest::addColumn<QString>("tool");
     QTest::addColumn<int>("clip");
     QTest::addColumn<QString>("name"); // empty: no --name at all
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
-    QTest::addRow("its own") << 6 << u"KAKATA"_s << 0 << QString();
-    QTest::addRow("the next row's")
-        << 6 << u"KIKATA"_s << 1 << u"clipgen: clip 6 is stored as KAKATA, not KIKATA"_s;
+    const QString katakana = QStringLiteral(CLIPGEN_KATAKANA);
+    const QString hiragana = QStringLiteral(CLIPGEN_HIRAGANA);
+    QTest::addRow("its own") << katakana << 6 << u"KAKATA"_s << 0 << QString();
+    QTest::addRow("the next row's") << katakana << 6 << u"KIKATA"_s << 1
+                                    << u"clipgen: clip 6 is stored as KAKATA, not KIKATA"_s;
     // Stored names are capitals; the program would not find a clip stored under this one.
-    QTest::addRow("as written") << 6 << u"KAkata"_s << 1
+    QTest::addRow("as written") << katakana << 6 << u"KAkata"_s << 1
                                 << u"clipgen: clip 6 is stored as KAKATA, not KAkata"_s;
     QTest::addRow("none")
-        << 6 << QString() << 1
+        << katakana << 6 << QString() << 1
         << u"clipgen: give --svg-dir, --clip, --name and one of --out or --sheet"_s;
+    // Each edition's tool knows its own rows only: a katakana clip is no hiragana clip.
+    QTest::addRow("hiragana, its own") << hiragana << 6 << u"KAHIRA"_s << 0 << QString();
+    QTest::addRow("hiragana, the katakana's")
+        << hiragana << 6 << u"KAKATA"_s << 1
+        << u"clipgen-hiragana: clip 6 is stored as KAHIRA, not KAKATA"_s;
+    QTest::addRow("katakana, the hiragana's")
+        << katakana << 71 << u"POHIRA"_s << 1
+        << u"clipgen: clip 71 is stored as POKATA, not POHIRA"_s;
 }
 
 void ClipgenTest::storedNameMustBeTheRows()
 {
+    QFETCH(QString, tool);
     QFETCH(int, clip);
     QFETCH(QString, name);
     QFETCH(int, exitCode);
@@ -48,7 +60,7 @@ void ClipgenTest::storedNameMustBeTheRows()
         arguments << u"--name"_s << name;
 
     QProcess clipgen;
-    clipgen.start(QStringLiteral(CLIPGEN), arguments);
+    clipgen.start(tool, arguments);
     QVERIFY2(clipgen.waitForFinished(120'000), qPrintable(clipgen.errorString()));
     const QString errors = QString::fromUtf8(clipgen.readAllStandardError()).trimmed();
     QCOMPARE(clipgen.exitStatus(), QProcess::NormalExit);

@@ -1,12 +1,14 @@
 // The timeline and the picture of all 71 clips, from the real KanjiVG files.
 #include "clipscene.h"
 #include "ink.h"
-#include "katakanatable.h"
+#include "kanatable.h"
+#include "support/edition.h"
 
 #include <QPainter>
 #include <QTest>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -68,11 +70,45 @@ QRect inkBounds(const QImage &image, const QRect &within)
     return bounds;
 }
 
+// The stroke counts school books give, in list order: the plain syllables a column of the kana
+// table at a time (あ行 to ま行, や行 of three, ら行, わ行 with ん), then the voiced and
+// half-voiced.
+const char *const kKatakanaStrokes = "22333"
+                                     "23232"
+                                     "33222"
+                                     "33332"
+                                     "22241"
+                                     "22114"
+                                     "23223"
+                                     "223"
+                                     "22213"
+                                     "232"
+                                     "45454"
+                                     "55444"
+                                     "55554"
+                                     "44336"
+                                     "33225";
+const char *const kHiraganaStrokes = "32223"
+                                     "34132"
+                                     "31231"
+                                     "42112"
+                                     "43221"
+                                     "31414"
+                                     "32323"
+                                     "322"
+                                     "22121"
+                                     "231"
+                                     "56354"
+                                     "53453"
+                                     "64334"
+                                     "53636"
+                                     "42525";
+
 void addClipRows()
 {
     QTest::addColumn<int>("clip");
     for (int n = 1; n <= RSMaxNum; ++n)
-        QTest::addRow("%d %s", n, KatakanaRowOf(n).clipName) << n;
+        QTest::addRow("%d %s", n, KanaRowOf(n).clipName) << n;
 }
 
 } // namespace
@@ -86,6 +122,8 @@ private slots:
     void timeline_data();
     void timeline();
     void onePaceForAllClips();
+    void strokeCountIsTheBooks_data();
+    void strokeCountIsTheBooks();
     void picture_data();
     void picture();
     void numbers_data();
@@ -150,7 +188,7 @@ void ClipSceneTest::onePaceForAllClips()
             const double duration = scene.timeline().end(i) - scene.timeline().start(i);
             const double speed = scene.strokes()[i].length() / duration;
             if (duration <= Timeline::kMinDuration + 1e-9) {
-                QVERIFY(speed <= Timeline::kSpeed + 1e-6);
+                QVERIFY(speed <= scene.timeline().speed() + 1e-6);
                 ++atLeast;
                 continue;
             }
@@ -161,6 +199,21 @@ void ClipSceneTest::onePaceForAllClips()
     QVERIFY(fastest > 0);
     QVERIFY2(fastest / slowest < 1 + 1e-9, qPrintable(u"%1 .. %2"_s.arg(slowest).arg(fastest)));
     QVERIFY2(atLeast > 0, "the dakuten strokes are short enough to take the least duration");
+}
+
+void ClipSceneTest::strokeCountIsTheBooks_data()
+{
+    addClipRows();
+}
+
+// A row drawn from another character's file, or a file KanjiVG split or joined differently from
+// the books, shows in its count.
+void ClipSceneTest::strokeCountIsTheBooks()
+{
+    QFETCH(int, clip);
+    const char *const counts = TestEdition::Pick(kKatakanaStrokes, kHiraganaStrokes);
+    QCOMPARE(int(std::strlen(counts)), RSMaxNum);
+    QCOMPARE(m_scenes[clip - 1].strokes().size(), qsizetype(counts[clip - 1] - '0'));
 }
 
 void ClipSceneTest::picture_data()

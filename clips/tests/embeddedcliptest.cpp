@@ -4,10 +4,11 @@
 #include "clipresources.h"
 #include "clipscene.h"
 #include "ink.h"
-#include "katakanatable.h"
+#include "kanatable.h"
 
 #include "support/asf.h"
 #include "support/clipdecoder.h"
+#include "support/edition.h"
 
 #include <QFile>
 #include <QResource>
@@ -31,18 +32,6 @@ QByteArray resourceBytes(int clip)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The file's title tag, as libavformat reads it; a null string when it cannot read the file.
-QString title(const QString &fileName)
-{
-    AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, QFile::encodeName(fileName).constData(), nullptr, nullptr) < 0)
-        return QString();
-    const std::unique_ptr<AVFormatContext *, void (*)(AVFormatContext **)> closeFormat(
-        &format, avformat_close_input);
-    const AVDictionaryEntry *tag = av_dict_get(format->metadata, "title", nullptr, 0);
-    return tag ? QString::fromUtf8(tag->value) : u""_s;
-}
-
 bool writeFile(const QString &fileName, const QByteArray &bytes)
 {
     QFile file(fileName);
@@ -57,8 +46,8 @@ class EmbeddedClipTest : public QObject
 
 private slots:
     void everyClipIsStoredUncompressed();
-    void everyClipIsTitledWithItsKatakana_data();
-    void everyClipIsTitledWithItsKatakana();
+    void everyClipIsTitledWithItsKana_data();
+    void everyClipIsTitledWithItsKana();
     void asfLayout_data();
     void asfLayout();
     void decodesKa();
@@ -77,30 +66,30 @@ void EmbeddedClipTest::everyClipIsStoredUncompressed()
     }
 }
 
-// The clip stored under a row's name is that row's katakana, not a neighbour's: each file is
+// The clip stored under a row's name is that row's kana, not a neighbour's: each file is
 // titled with the character it was drawn from.
-void EmbeddedClipTest::everyClipIsTitledWithItsKatakana_data()
+void EmbeddedClipTest::everyClipIsTitledWithItsKana_data()
 {
     QTest::addColumn<int>("clip");
     for (int n = 1; n <= RSMaxNum; ++n)
         QTest::addRow("%d %s", n, qPrintable(ResourceName(n))) << n;
 }
 
-void EmbeddedClipTest::everyClipIsTitledWithItsKatakana()
+void EmbeddedClipTest::everyClipIsTitledWithItsKana()
 {
     QFETCH(int, clip);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(u"clip.wmv"_s);
     QVERIFY(writeFile(fileName, resourceBytes(clip)));
-    QCOMPARE(title(fileName), QString(QChar(KatakanaRowOf(clip).katakana)));
+    QCOMPARE(ClipDecoder::Title(fileName), QString(QChar(KanaRowOf(clip).kana)));
 }
 
 void EmbeddedClipTest::asfLayout_data()
 {
     QTest::addColumn<int>("clip");
     for (int n = 1; n <= RSMaxNum; ++n)
-        QTest::addRow("%s", KatakanaRowOf(n).clipName) << n;
+        QTest::addRow("%s", KanaRowOf(n).clipName) << n;
 }
 
 // Header, data in fixed 8000-byte packets, a simple index with an entry a second, then nothing.
@@ -152,7 +141,7 @@ void EmbeddedClipTest::decodesKa()
 
     const QImage &last = clip.frames.last();
     const ClipScene scene = ClipScene::forClip(kKa, kSvgDir);
-    QCOMPARE(scene.strokes().size(), 2);
+    QCOMPARE(scene.strokes().size(), TestEdition::Pick(2, 3)); // カ, か
     for (const StrokeTrace &stroke : scene.strokes()) {
         for (double d = 0; d <= stroke.length(); d += 10) {
             const QPoint p = stroke.pointAt(d).toPoint();

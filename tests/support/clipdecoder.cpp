@@ -129,4 +129,15 @@ QImage FrameAt(const QString &fileName, qint64 timeUs, QSize size)
     return haveShown ? toImage(shown.get(), size) : QImage();
 }
 
+QString Title(const QString &fileName)
+{
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(fileName).constData(), nullptr, nullptr) < 0)
+        return QString();
+    const std::unique_ptr<AVFormatContext *, void (*)(AVFormatContext **)> closeFormat(
+        &format, avformat_close_input);
+    const AVDictionaryEntry *tag = av_dict_get(format->metadata, "title", nullptr, 0);
+    return tag ? QString::fromUtf8(tag->value) : QStringLiteral("");
+}
+
 } // namespace ClipDecoder

@@ -27,4 +27,7 @@ Clip Decode(const QString &fileName);
 // A null image when the file cannot be decoded.
 QImage FrameAt(const QString &fileName, qint64 timeUs, QSize size);
 
+// The file's title tag, as libavformat reads it; a null string when it cannot read the file.
+QString Title(const QString &fileName);
+
 } // namespace ClipDecoder
