@@ -1,0 +1,16 @@
+#pragma once
+
+// The modes that run the real main window or catalogue in this process.
+namespace Perf {
+
+constexpr int kClipKa = 6;     // カ, list position 5
+constexpr int kIdleMs = 10000; // quiet time after a showing, for the idle CPU
+
+// The inprocess mode: catalogue, click to frame, frames painted and how late, time on screen,
+// peak RSS, idle CPU, as "name: value" lines on stdout.
+int inProcess(int argc, char *argv[], int showings);
+
+// Writes clip through the catalogue (what mpv is given).
+int writeClip(int clip, const char *file);
+
+} // namespace Perf
