@@ -1,6 +1,6 @@
 #include "clipencoder.h"
 
-#include "cliperror.h"
+#include "exception.h"
 
 #include <QFile>
 
@@ -58,13 +58,13 @@ struct ClipEncoder::State
     void check(int result, const char *what) const
     {
         if (result < 0)
-            throw ClipError(QStringLiteral("%1: %2 failed: %3")
+            throw Exception(QStringLiteral("%1: %2 failed: %3")
                                 .arg(fileName, QLatin1StringView(what), avError(result)));
     }
 
     [[noreturn]] void fail(const char *what) const
     {
-        throw ClipError(QStringLiteral("%1: %2").arg(fileName, QLatin1StringView(what)));
+        throw Exception(QStringLiteral("%1: %2").arg(fileName, QLatin1StringView(what)));
     }
 
     // Moves every packet the encoder has ready into the file.

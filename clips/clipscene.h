@@ -28,10 +28,10 @@ public:
     static constexpr QRectF kMargin{848, 40, 168, 640};
     static constexpr double kNumberHeight = 36; // least height of a number's digits, in pixels
 
-    // Needs a QGuiApplication (for fonts); throws ClipError if the font is missing.
+    // Needs a QGuiApplication (for fonts); throws Exception if the font is missing.
     explicit ClipScene(const QList<Stroke> &strokes, const QString &reading);
 
-    // Clip n (1..71) from the KanjiVG folder; throws ClipError.
+    // Clip n (1..71) from the KanjiVG folder; throws Exception.
     static ClipScene forClip(int clipNumber, const QString &svgDir);
     static QString svgFileName(int clipNumber, const QString &svgDir);
 
