@@ -32,9 +32,10 @@ void releaseClipPages()
 
 void OpenClips()
 {
+    // By the clip's name as the catalogue asks for it, which a missing clip's message shows.
     for (int n = 1; n <= RSMaxNum; ++n) {
-        RSKata[static_cast<std::size_t>(n)] =
-            std::make_unique<TResourceStream>(ClipResources::path(n));
+        RSKata[static_cast<std::size_t>(n)] = std::make_unique<TResourceStream>(
+            ClipResources::prefix(), QString::fromLatin1(KanaRowOf(n).clipName));
     }
     releaseClipPages();
 }

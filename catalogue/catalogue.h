@@ -10,6 +10,7 @@
 extern std::array<std::unique_ptr<TResourceStream>, RSMaxNum + 1> RSKata;
 
 // Opens streams 1 to RSMaxNum over the embedded clips. Copies nothing.
+// Throws Exception("<clip name> リソースが見つかりません"), e.g. "KAkata", for a missing clip.
 void OpenClips();
 
 // Writes the whole of clip clipNumber to fileName (relative to the current directory).

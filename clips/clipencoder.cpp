@@ -1,11 +1,11 @@
 #include "clipencoder.h"
 
-#include "cliperror.h"
+#include "exception.h"
+#include "replacingfile.h"
 
 #include <QFile>
 
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,12 +24,23 @@ QString avError(int code)
     return QString::fromLocal8Bit(text);
 }
 
+// FFmpeg 7 hands over the bytes to write as const.
+#if LIBAVFORMAT_VERSION_MAJOR < 61
+using WrittenBytes = uint8_t *;
+#else
+using WrittenBytes = const uint8_t *;
+#endif
+
+// The muxer writes through its own buffer of this size, as it would into a file it opened.
+constexpr int kIoBufferSize = 32768;
+
 } // namespace
 
 struct ClipEncoder::State
 {
     QString fileName;
-    QString partName;
+    // The muxer writes into it and goes back to fill in the header; finish() puts it in place.
+    std::optional<ReplacingFile> out;
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
     AVStream *stream = nullptr;
@@ -39,7 +50,6 @@ struct ClipEncoder::State
     QSize size;
     QImage lastImage;
     int64_t nextPts = 0;
-    bool finished = false;
 
     ~State()
     {
@@ -48,23 +58,29 @@ struct ClipEncoder::State
         sws_freeContext(scaler);
         avcodec_free_context(&codec);
         if (format) {
-            avio_closep(&format->pb);
+            if (format->pb)
+                av_freep(&format->pb->buffer);
+            avio_context_free(&format->pb);
             avformat_free_context(format);
         }
-        if (!finished)
-            QFile::remove(partName);
     }
 
+    [[noreturn]] void failed(const char *what, const QString &cause) const
+    {
+        throw Exception(
+            QStringLiteral("%1: %2 failed: %3").arg(fileName, QLatin1StringView(what), cause));
+    }
+
+    // A write that failed is told by the file, which knows its cause.
     void check(int result, const char *what) const
     {
         if (result < 0)
-            throw ClipError(QStringLiteral("%1: %2 failed: %3")
-                                .arg(fileName, QLatin1StringView(what), avError(result)));
+            failed(what, out && !out->error().isEmpty() ? out->error() : avError(result));
     }
 
     [[noreturn]] void fail(const char *what) const
     {
-        throw ClipError(QStringLiteral("%1: %2").arg(fileName, QLatin1StringView(what)));
+        throw Exception(QStringLiteral("%1: %2").arg(fileName, QLatin1StringView(what)));
     }
 
     // Moves every packet the encoder has ready into the file.
@@ -82,6 +98,32 @@ struct ClipEncoder::State
             check(av_interleaved_write_frame(format, packet), "writing a packet");
         }
     }
+
+    static int writeOut(void *opaque, WrittenBytes bytes, int size)
+    {
+        ReplacingFile &file = *static_cast<State *>(opaque)->out;
+        return file.write(QByteArrayView(bytes, size)) ? size : AVERROR(EIO);
+    }
+
+    static int64_t seekOut(void *opaque, int64_t offset, int whence)
+    {
+        ReplacingFile &file = *static_cast<State *>(opaque)->out;
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return file.size();
+        case SEEK_CUR:
+            offset += file.pos();
+            break;
+        case SEEK_END:
+            offset += file.size();
+            break;
+        case SEEK_SET:
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        return file.seek(offset) ? offset : AVERROR(EIO);
+    }
 };
 
 ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps, const QString &title)
@@ -95,11 +137,10 @@ ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps, const QSt
 {
     State &s = *m_state;
     s.fileName = fileName;
-    s.partName = fileName + QStringLiteral(".part");
     s.size = size;
-    const QByteArray partPath = QFile::encodeName(s.partName);
 
-    s.check(avformat_alloc_output_context2(&s.format, nullptr, "asf", partPath.constData()),
+    s.check(avformat_alloc_output_context2(&s.format, nullptr, "asf",
+                                           QFile::encodeName(fileName).constData()),
             "setting up the ASF muxer");
     s.format->flags |= AVFMT_FLAG_BITEXACT;
     if (!title.isEmpty())
@@ -150,7 +191,19 @@ ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps, const QSt
     s.frame->height = size.height();
     s.check(av_frame_get_buffer(s.frame, 0), "allocating a frame");
 
-    s.check(avio_open(&s.format->pb, partPath.constData(), AVIO_FLAG_WRITE), "creating the file");
+    s.out.emplace(fileName);
+    if (!s.out->error().isEmpty())
+        s.failed("creating the file", s.out->error());
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
+    if (!buffer)
+        s.fail("out of memory");
+    s.format->pb = avio_alloc_context(buffer, kIoBufferSize, 1, &s, nullptr, &State::writeOut,
+                                      &State::seekOut);
+    if (!s.format->pb) {
+        av_free(buffer);
+        s.fail("out of memory");
+    }
+    s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *options = nullptr;
     av_dict_set_int(&options, "packet_size", kPacketSize, 0);
     const int result = avformat_write_header(s.format, &options);
@@ -190,12 +243,9 @@ void ClipEncoder::finish()
     s.check(avcodec_send_frame(s.codec, nullptr), "flushing the encoder");
     s.drain();
     s.check(av_write_trailer(s.format), "writing the index");
-    s.check(avio_closep(&s.format->pb), "closing the file");
+    avio_flush(s.format->pb);
+    s.check(s.format->pb->error, "writing the file");
     // Renamed over the old file in one step: there is never a moment without a whole clip there.
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(s.partName.toStdU16String()),
-                            std::filesystem::path(s.fileName.toStdU16String()), error);
-    if (error)
-        s.fail("cannot put the file in place");
-    s.finished = true;
+    if (!s.out->commit())
+        s.failed("putting the file in place", s.out->error());
 }

@@ -25,7 +25,7 @@ public:
     static constexpr int kPacketSize = 8000;
 
     // The title goes into the file's content description, where players show it. Throws
-    // ClipError; nothing is left at fileName if encoding fails.
+    // Exception; a failed encoding leaves fileName as it was and no part file beside it.
     explicit ClipEncoder(const QString &fileName, QSize size, int fps, const QString &title,
                          Settings settings);
     explicit ClipEncoder(const QString &fileName, QSize size, int fps, const QString &title);

@@ -7,6 +7,6 @@ class ClipFile
 {
 public:
     // Draws clip clipNumber from the KanjiVG files in svgDir and encodes it to fileName, titled
-    // with its katakana. Throws ClipError.
+    // with its katakana. Throws Exception.
     static void write(int clipNumber, const QString &svgDir, const QString &fileName);
 };

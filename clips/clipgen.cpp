@@ -1,7 +1,7 @@
 // Renders one kana's stroke-order clip, or a sheet of its frames for review.
-#include "cliperror.h"
 #include "clipfile.h"
 #include "clipscene.h"
+#include "exception.h"
 #include "framesheet.h"
 #include "kanatable.h"
 
@@ -17,24 +17,24 @@ int run(const QCommandLineParser &args)
     if (!args.isSet(QStringLiteral("svg-dir")) || !args.isSet(QStringLiteral("clip")) ||
         !args.isSet(QStringLiteral("name")) ||
         args.isSet(QStringLiteral("out")) == args.isSet(QStringLiteral("sheet")))
-        throw ClipError(
+        throw Exception(
             QStringLiteral("give --svg-dir, --clip, --name and one of --out or --sheet"));
     bool ok = false;
     const int clip = args.value(QStringLiteral("clip")).toInt(&ok);
     if (!ok || clip < 1 || clip > RSMaxNum)
-        throw ClipError(QStringLiteral("--clip takes a number from 1 to %1").arg(RSMaxNum));
+        throw Exception(QStringLiteral("--clip takes a number from 1 to %1").arg(RSMaxNum));
     // The build stores the file under this name: a clip under another row's name would show one
     // kana's strokes for another.
     const QString name = args.value(QStringLiteral("name"));
     if (name != ResourceName(clip))
-        throw ClipError(QStringLiteral("clip %1 is stored as %2, not %3")
+        throw Exception(QStringLiteral("clip %1 is stored as %2, not %3")
                             .arg(QString::number(clip), ResourceName(clip), name));
     const QString svgDir = args.value(QStringLiteral("svg-dir"));
 
     if (args.isSet(QStringLiteral("sheet"))) {
         const QString file = args.value(QStringLiteral("sheet"));
         if (!FrameSheet::render(ClipScene::forClip(clip, svgDir)).save(file, "PNG"))
-            throw ClipError(QStringLiteral("cannot write %1").arg(file));
+            throw Exception(QStringLiteral("cannot write %1").arg(file));
         return 0;
     }
     ClipFile::write(clip, svgDir, args.value(QStringLiteral("out")));
@@ -84,7 +84,7 @@ int main(int argc, char *argv[])
     }
     try {
         return run(args);
-    } catch (const ClipError &error) {
+    } catch (const Exception &error) {
         std::fprintf(stderr, "%s: %s\n", SUMIRO_CLIPGEN_NAME, error.what());
         return 1;
     }

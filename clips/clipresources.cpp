@@ -2,7 +2,12 @@
 
 #include "kanatable.h"
 
+QString ClipResources::prefix()
+{
+    return QStringLiteral(SUMIRO_CLIP_PREFIX);
+}
+
 QString ClipResources::path(int clipNumber)
 {
-    return QStringLiteral(SUMIRO_CLIP_PREFIX) + ResourceName(clipNumber);
+    return prefix() + QLatin1Char('/') + ResourceName(clipNumber);
 }

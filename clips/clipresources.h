@@ -7,6 +7,8 @@
 class ClipResources
 {
 public:
+    // The prefix the clips are stored under, ":/clips".
+    static QString prefix();
     // The one spelling of clip clipNumber's resource path, e.g. ":/clips/KAKATA".
     static QString path(int clipNumber);
 };

@@ -1,6 +1,6 @@
 #include "clipscene.h"
 
-#include "cliperror.h"
+#include "exception.h"
 #include "kanatable.h"
 #include "strokefile.h"
 
@@ -29,7 +29,7 @@ QFont cjkFont(double pixelSize, QFont::Weight weight)
     // Text must come out the same on every build machine.
     font.setHintingPreference(QFont::PreferNoHinting);
     if (QFontInfo(font).family() != font.family())
-        throw ClipError(
+        throw Exception(
             QStringLiteral("the font \"%1\" is not installed (fonts-noto-cjk)").arg(font.family()));
     return font;
 }
@@ -87,7 +87,7 @@ QString ClipScene::svgFileName(int clipNumber, const QString &svgDir)
 ClipScene ClipScene::forClip(int clipNumber, const QString &svgDir)
 {
     if (clipNumber < 1 || clipNumber > RSMaxNum)
-        throw ClipError(
+        throw Exception(
             QStringLiteral("there is no clip %1 (1..%2)").arg(clipNumber).arg(RSMaxNum));
     return ClipScene(StrokeFile::read(svgFileName(clipNumber, svgDir)),
                      QString::fromLatin1(KanaRowOf(clipNumber).reading), Edition().penSpeed);

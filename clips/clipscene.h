@@ -28,11 +28,11 @@ public:
     static constexpr QRectF kMargin{848, 40, 168, 640};
     static constexpr double kNumberHeight = 36; // least height of a number's digits, in pixels
 
-    // Needs a QGuiApplication (for fonts); throws ClipError if the font is missing.
+    // Needs a QGuiApplication (for fonts); throws Exception if the font is missing.
     ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed);
 
     // Clip n (1..71) of the edition this tool links, from the KanjiVG folder, at the edition's
-    // pen speed; throws ClipError.
+    // pen speed; throws Exception.
     static ClipScene forClip(int clipNumber, const QString &svgDir);
     static QString svgFileName(int clipNumber, const QString &svgDir);
 

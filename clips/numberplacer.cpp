@@ -1,6 +1,6 @@
 #include "numberplacer.h"
 
-#include "cliperror.h"
+#include "exception.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -116,7 +116,7 @@ QList<NumberPlacer::Placement> NumberPlacer::place(const QList<StrokeTrace> &str
             }
         }
         if (!std::isfinite(bestCost))
-            throw ClipError(QStringLiteral("no room for the number of stroke %1").arg(i + 1));
+            throw Exception(QStringLiteral("no room for the number of stroke %1").arg(i + 1));
         placed.append(best);
     }
     return placed;

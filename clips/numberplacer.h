@@ -23,7 +23,7 @@ public:
     // Strokes are drawn with penWidth; numbers stay inside area and off the blocked rectangles.
     explicit NumberPlacer(QSize frameSize, double penWidth, QRectF area, QList<QRectF> blocked);
 
-    // Throws ClipError if some number has nowhere to go.
+    // Throws Exception if some number has nowhere to go.
     QList<Placement> place(const QList<StrokeTrace> &strokes, const QFont &font) const;
 
 private:

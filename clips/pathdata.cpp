@@ -1,6 +1,6 @@
 #include "pathdata.h"
 
-#include "cliperror.h"
+#include "exception.h"
 
 #include <charconv>
 #include <cmath>
@@ -53,7 +53,7 @@ private:
 
     [[noreturn]] void fail(QStringView why) const
     {
-        throw ClipError(QStringLiteral("bad path data at position %1: %2").arg(m_pos).arg(why));
+        throw Exception(QStringLiteral("bad path data at position %1: %2").arg(m_pos).arg(why));
     }
 
     bool numberAhead() const

@@ -8,6 +8,6 @@
 class PathData
 {
 public:
-    // Throws ClipError, naming the position, on anything that is not well-formed path data.
+    // Throws Exception, naming the position, on anything that is not well-formed path data.
     static QPainterPath parse(QStringView data);
 };

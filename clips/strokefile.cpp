@@ -1,6 +1,6 @@
 #include "strokefile.h"
 
-#include "cliperror.h"
+#include "exception.h"
 #include "pathdata.h"
 
 #include <QFile>
@@ -10,7 +10,7 @@ QList<Stroke> StrokeFile::read(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ClipError(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
+        throw Exception(QStringLiteral("cannot read %1: %2").arg(fileName, file.errorString()));
 
     QList<Stroke> strokes;
     QXmlStreamReader xml(&file);
@@ -21,20 +21,20 @@ QList<Stroke> StrokeFile::read(const QString &fileName)
         stroke.id = xml.attributes().value(QLatin1StringView("id")).toString();
         const QString where = QStringLiteral("%1, line %2").arg(fileName).arg(xml.lineNumber());
         if (!xml.attributes().hasAttribute(QLatin1StringView("d")))
-            throw ClipError(QStringLiteral("%1: a path without \"d\"").arg(where));
+            throw Exception(QStringLiteral("%1: a path without \"d\"").arg(where));
         try {
             stroke.path = PathData::parse(xml.attributes().value(QLatin1StringView("d")));
-        } catch (const ClipError &error) {
-            throw ClipError(QStringLiteral("%1: %2").arg(where, error.message()));
+        } catch (const Exception &error) {
+            throw Exception(QStringLiteral("%1: %2").arg(where, error.message()));
         }
         strokes.append(stroke);
     }
     if (xml.hasError())
-        throw ClipError(QStringLiteral("%1, line %2: %3")
+        throw Exception(QStringLiteral("%1, line %2: %3")
                             .arg(fileName)
                             .arg(xml.lineNumber())
                             .arg(xml.errorString()));
     if (strokes.isEmpty())
-        throw ClipError(QStringLiteral("%1 holds no stroke").arg(fileName));
+        throw Exception(QStringLiteral("%1 holds no stroke").arg(fileName));
     return strokes;
 }

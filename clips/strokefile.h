@@ -8,6 +8,6 @@
 class StrokeFile
 {
 public:
-    // Throws ClipError when the file cannot be read, is not XML, or holds a bad or no stroke.
+    // Throws Exception when the file cannot be read, is not XML, or holds a bad or no stroke.
     static QList<Stroke> read(const QString &fileName);
 };

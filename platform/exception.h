@@ -4,8 +4,9 @@
 
 #include <exception>
 
-// The error type raised by the platform layer and the program; its message is what the error box
-// shows. Exceptions never cross Qt's own frames: handlers are run under Application::Guard.
+// The error type raised by the platform layer, the program and the clip tools; its message is
+// what the error box shows, or what clipgen prints. In the program exceptions never cross Qt's
+// own frames: handlers are run under Application::Guard.
 class Exception : public std::exception
 {
 public:

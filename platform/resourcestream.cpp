@@ -8,20 +8,10 @@
 TResourceStream::TResourceStream(const QString &prefix, const QString &name)
     : m_resource(prefix + QLatin1Char('/') + name.toUpper())
 {
-    open(name);
-}
-
-TResourceStream::TResourceStream(const QString &path) : m_resource(path)
-{
-    open(path);
-}
-
-void TResourceStream::open(const QString &shownName)
-{
     // A compressed entry would have to be unpacked into a copy; the build stores none.
     if (!m_resource.isValid() || !m_resource.data() ||
         m_resource.compressionAlgorithm() != QResource::NoCompression)
-        throw Exception(QStringLiteral("%1 リソースが見つかりません").arg(shownName));
+        throw Exception(QStringLiteral("%1 リソースが見つかりません").arg(name));
     m_bytes = QByteArrayView(m_resource.data(), m_resource.size());
 }
 

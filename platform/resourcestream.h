@@ -14,9 +14,6 @@ public:
     // Looks the name up without regard to case (resources are stored under capital names).
     // Throws Exception("<name> リソースが見つかりません") when there is no such resource.
     TResourceStream(const QString &prefix, const QString &name);
-    // Opens the resource at path, spelled as stored, e.g. ":/clips/KAKATA".
-    // Throws Exception("<path> リソースが見つかりません") when there is none.
-    explicit TResourceStream(const QString &path);
 
     qint64 Size() const { return m_bytes.size(); }
     qint64 Position() const { return m_position; }
@@ -28,8 +25,6 @@ public:
     void SaveToFile(const QString &fileName) const;
 
 private:
-    void open(const QString &shownName);
-
     QResource m_resource;
     QByteArrayView m_bytes;
     qint64 m_position = 0;

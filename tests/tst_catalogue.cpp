@@ -13,11 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QResource>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -62,6 +64,8 @@ private slots:
     void everyClipIsACompleteAsfFile_data();
     void everyClipIsACompleteAsfFile();
     void clipsAreLookedUpRegardlessOfCase();
+    void missingClipRaisesItsName_data();
+    void missingClipRaisesItsName();
     void sameClipTwiceGivesIdenticalCopies();
     void writeOverALongerFileLeavesExactlyTheClip();
     void writeIgnoresWhereAReadLeftTheStream();
@@ -197,11 +201,48 @@ void CatalogueTest::everyClipIsACompleteAsfFile()
 
 void CatalogueTest::clipsAreLookedUpRegardlessOfCase()
 {
-    const QString prefix = QFileInfo(ClipResources::path(6)).path();
-    TResourceStream asWritten(prefix, TestEdition::Pick(u"KAkata"_qs, u"KAhira"_qs));
-    TResourceStream lower(prefix, TestEdition::Pick(u"kakata"_qs, u"kahira"_qs));
+    TResourceStream asWritten(ClipResources::prefix(),
+                              TestEdition::Pick(u"KAkata"_qs, u"KAhira"_qs));
+    TResourceStream lower(ClipResources::prefix(), TestEdition::Pick(u"kakata"_qs, u"kahira"_qs));
     QCOMPARE(asWritten.Memory().data(), RSKata[6]->Memory().data());
     QCOMPARE(lower.Memory().data(), RSKata[6]->Memory().data());
+}
+
+void CatalogueTest::missingClipRaisesItsName_data()
+{
+    // The program's clips unloaded from its resources, as a plugin's are when it is unloaded.
+    QTest::addColumn<bool>("unloaded");
+    QTest::addColumn<std::function<void()>>("ask");
+    QTest::addColumn<QString>("message");
+    // The first clip asked for is the first one missing.
+    QTest::addRow("clips not in the resources")
+        << true << std::function<void()>(OpenClips)
+        << TestEdition::Pick(u"Akata"_qs, u"Ahira"_qs) + u" リソースが見つかりません"_qs;
+    QTest::addRow("clip not opened")
+        << false << std::function<void()>([] { WriteClip(6, QStringLiteral("temp2.wmv")); })
+        << TestEdition::Pick(u"KAkata"_qs, u"KAhira"_qs) + u" リソースが見つかりません"_qs;
+}
+
+// The message names the clip as the catalogue asks for it, not the path it is stored under.
+void CatalogueTest::missingClipRaisesItsName()
+{
+    QFETCH(bool, unloaded);
+    QFETCH(std::function<void()>, ask);
+    QFETCH(QString, message);
+    ReleaseClips();
+    if (unloaded)
+        UnloadEditionClips();
+    const auto restore = qScopeGuard([unloaded] {
+        if (unloaded)
+            LoadEditionClips();
+        OpenClips();
+    });
+    QCOMPARE(QResource(ClipResources::path(1)).isValid(), !unloaded);
+
+    QCOMPARE(RaisedMessage(ask), message);
+    QVERIFY(!RSKata[1]);
+    QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void CatalogueTest::sameClipTwiceGivesIdenticalCopies()

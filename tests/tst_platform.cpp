@@ -84,7 +84,6 @@ private slots:
 
     void resourceStreamReadsInPlace();
     void resourceLookupIgnoresCase();
-    void resourceOpensByItsPath();
     void missingResourceRaisesItsName_data();
     void missingResourceRaisesItsName();
     void releasedPagesKeepTheirData_data();
@@ -335,27 +334,16 @@ void PlatformTest::releasedPagesKeepTheirData()
     QVERIFY(bytes == expected);
 }
 
-void PlatformTest::resourceOpensByItsPath()
-{
-    TResourceStream byPath(QStringLiteral(":/test/SAMPLE"));
-    TResourceStream byName(QStringLiteral(":/test"), QStringLiteral("sample"));
-    QCOMPARE(static_cast<const void *>(byPath.Memory().data()),
-             static_cast<const void *>(byName.Memory().data()));
-    QCOMPARE(byPath.Size(), byName.Size());
-}
-
 void PlatformTest::missingResourceRaisesItsName_data()
 {
-    QTest::addColumn<QString>("prefix"); // empty: the resource is a path
+    QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("resource");
     QTest::addColumn<QString>("message");
     QTest::addRow("by name") << u":/test"_qs << u"XYZkata"_qs
                              << u"XYZkata リソースが見つかりません"_qs;
-    QTest::addRow("by path") << QString() << u":/test/XYZKATA"_qs
-                             << u":/test/XYZKATA リソースが見つかりません"_qs;
-    // The path is taken as spelled; only a lookup by name ignores case.
-    QTest::addRow("by path, other case")
-        << QString() << u":/test/sample"_qs << u":/test/sample リソースが見つかりません"_qs;
+    // Stored, but under another prefix: the lookup keeps to the one it is given.
+    QTest::addRow("under another prefix")
+        << u":/clips"_qs << u"sample"_qs << u"sample リソースが見つかりません"_qs;
 }
 
 void PlatformTest::missingResourceRaisesItsName()
@@ -363,13 +351,7 @@ void PlatformTest::missingResourceRaisesItsName()
     QFETCH(QString, prefix);
     QFETCH(QString, resource);
     QFETCH(QString, message);
-    QCOMPARE(RaisedMessage([&] {
-                 if (prefix.isEmpty())
-                     TResourceStream stream(resource);
-                 else
-                     TResourceStream stream(prefix, resource);
-             }),
-             message);
+    QCOMPARE(RaisedMessage([&] { TResourceStream stream(prefix, resource); }), message);
 }
 
 SUMIRO_TEST_MAIN(PlatformTest, QApplication)

@@ -1,6 +1,6 @@
 // The SVG path reader and the KanjiVG file reader.
 #include "pathdata.h"
-#include "cliperror.h"
+#include "exception.h"
 #include "strokefile.h"
 
 #include <QFile>
@@ -175,7 +175,7 @@ void PathDataTest::refusesMalformed()
     try {
         PathData::parse(data);
         QFAIL("no error");
-    } catch (const ClipError &error) {
+    } catch (const Exception &error) {
         QVERIFY2(error.message().contains(u"at position %1:"_s.arg(position)),
                  qPrintable(error.message()));
     }
@@ -233,7 +233,7 @@ void PathDataTest::refusesBadFiles()
     try {
         StrokeFile::read(name);
         QFAIL("no error");
-    } catch (const ClipError &error) {
+    } catch (const Exception &error) {
         QVERIFY2(error.message().contains(message), qPrintable(error.message()));
         QVERIFY2(error.message().contains(name), qPrintable(error.message()));
     }
