@@ -1,5 +1,5 @@
-# Installs the build into a scratch prefix and checks where the programs and their desktop files
-# land.
+# Installs the build into a scratch prefix and checks where the programs, their manual pages and
+# their desktop files land.
 file(REMOVE_RECURSE "${PREFIX}")
 # A DESTDIR from the caller's environment would send the files elsewhere.
 unset(ENV{DESTDIR})
@@ -16,11 +16,12 @@ set(failed FALSE)
 string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
 string(REPLACE "," ";" IDS "${IDS}")
 foreach(program IN LISTS PROGRAMS)
-    set(executable "${PREFIX}/${BINDIR}/${program}")
-    if(NOT EXISTS "${executable}" OR IS_DIRECTORY "${executable}")
-        message(SEND_ERROR "not installed: ${BINDIR}/${program}")
-        set(failed TRUE)
-    endif()
+    foreach(installed "${BINDIR}/${program}" "${MANDIR}/man1/${program}.1.gz")
+        if(NOT EXISTS "${PREFIX}/${installed}" OR IS_DIRECTORY "${PREFIX}/${installed}")
+            message(SEND_ERROR "not installed: ${installed}")
+            set(failed TRUE)
+        endif()
+    endforeach()
 endforeach()
 
 # The playback engine where the program looks for it, relative to itself.
