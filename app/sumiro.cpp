@@ -1,4 +1,5 @@
 #include "applicationicon.h"
+#include "cachefolder.h"
 #include "fmain.h"
 #include "kanatable.h"
 
@@ -85,6 +86,14 @@ int main(int argc, char *argv[])
     previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication application(argc, argv);
     releaseStartupMessages();
+    // The desktop entry passes --cache-folder; from a terminal the clip files go where the user is.
+    if (QCoreApplication::arguments().mid(1).contains(u"--cache-folder")) {
+        const QString error = EnterCacheFolder(QStringLiteral(SUMIRO_PROGRAM_NAME));
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", SUMIRO_PROGRAM_NAME, error.toLocal8Bit().constData());
+            return EXIT_FAILURE;
+        }
+    }
     const QString desktopId = QString::fromLatin1(Edition().desktopId);
     QApplication::setWindowIcon(ApplicationIcon(desktopId));
     QGuiApplication::setDesktopFileName(desktopId);

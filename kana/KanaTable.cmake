@@ -5,8 +5,8 @@
 # rows of DATA and the edition's facts (CAPTION, SCRIPT_NAME, ENGLISH_NAME, APP_ID, PEN_SPEED),
 # which every program of that edition links; shared code links kana_table for the header only.
 # The rows are written into the target's own generated include at configure time; the data file,
-# the PROGRAM name, the APP_ID and the ENGLISH_NAME stay on the target for the clip build, the
-# program's target and the tests.
+# the PROGRAM name, the APP_ID, the ENGLISH_NAME and the CAPTION stay on the target for the clip
+# build, the program's target, its manual page and the tests.
 function(sumiro_kana_table edition)
     cmake_parse_arguments(PARSE_ARGV 1 arg ""
                           "DATA;PROGRAM;CAPTION;SCRIPT_NAME;ENGLISH_NAME;APP_ID;PEN_SPEED" "")
@@ -27,7 +27,7 @@ function(sumiro_kana_table edition)
         "${generated}/kanarows.inc")
     set_target_properties(${target} PROPERTIES
         SUMIRO_KANA_DATA "${data}" SUMIRO_PROGRAM "${arg_PROGRAM}" SUMIRO_APP_ID "${arg_APP_ID}"
-        SUMIRO_ENGLISH_NAME "${arg_ENGLISH_NAME}")
+        SUMIRO_ENGLISH_NAME "${arg_ENGLISH_NAME}" SUMIRO_CAPTION "${arg_CAPTION}")
     target_include_directories(${target} PRIVATE "${generated}")
     target_link_libraries(${target} PUBLIC kana_table)
     sumiro_target_defaults(${target})

@@ -1,5 +1,5 @@
-# Installs the build into a scratch prefix and checks where the programs and their desktop files
-# land.
+# Installs the build into a scratch prefix and checks where the programs, their manual pages and
+# their desktop files land.
 file(REMOVE_RECURSE "${PREFIX}")
 # A DESTDIR from the caller's environment would send the files elsewhere.
 unset(ENV{DESTDIR})
@@ -16,11 +16,12 @@ set(failed FALSE)
 string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
 string(REPLACE "," ";" IDS "${IDS}")
 foreach(program IN LISTS PROGRAMS)
-    set(executable "${PREFIX}/${BINDIR}/${program}")
-    if(NOT EXISTS "${executable}" OR IS_DIRECTORY "${executable}")
-        message(SEND_ERROR "not installed: ${BINDIR}/${program}")
-        set(failed TRUE)
-    endif()
+    foreach(installed "${BINDIR}/${program}" "${MANDIR}/man1/${program}.1.gz")
+        if(NOT EXISTS "${PREFIX}/${installed}" OR IS_DIRECTORY "${PREFIX}/${installed}")
+            message(SEND_ERROR "not installed: ${installed}")
+            set(failed TRUE)
+        endif()
+    endforeach()
 endforeach()
 
 # The playback engine where the program looks for it, relative to itself.
@@ -29,14 +30,15 @@ if(NOT EXISTS "${PREFIX}/${BINDIR}/${ENGINE}")
     set(failed TRUE)
 endif()
 
-# Installed path, then the file it must be a copy of, for each edition.
+# Installed path, then the file it must be a copy of (in SOURCE_DIR, or GENERATED_DIR for what the
+# configure step writes), for each edition.
 set(expected)
 foreach(ID IN LISTS IDS)
     list(APPEND expected
-        "${DATADIR}/applications/${ID}.desktop" "${ID}.desktop"
-        "${DATADIR}/icons/hicolor/48x48/apps/${ID}.png" "${ID}.png"
-        "${DATADIR}/icons/hicolor/scalable/apps/${ID}.svg" "${ID}.svg"
-        "${DATADIR}/metainfo/${ID}.metainfo.xml" "${ID}.metainfo.xml")
+        "${DATADIR}/applications/${ID}.desktop" "${SOURCE_DIR}/${ID}.desktop"
+        "${DATADIR}/icons/hicolor/48x48/apps/${ID}.png" "${SOURCE_DIR}/${ID}.png"
+        "${DATADIR}/icons/hicolor/scalable/apps/${ID}.svg" "${SOURCE_DIR}/${ID}.svg"
+        "${DATADIR}/metainfo/${ID}.metainfo.xml" "${GENERATED_DIR}/${ID}.metainfo.xml")
 endforeach()
 while(expected)
     list(POP_FRONT expected installed source)
@@ -46,7 +48,7 @@ while(expected)
         continue()
     endif()
     file(SHA256 "${PREFIX}/${installed}" installed_hash)
-    file(SHA256 "${SOURCE_DIR}/${source}" source_hash)
+    file(SHA256 "${source}" source_hash)
     if(NOT installed_hash STREQUAL source_hash)
         message(SEND_ERROR "${installed} is not a copy of ${source}")
         set(failed TRUE)
