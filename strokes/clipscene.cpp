@@ -73,10 +73,45 @@ ClipScene::ClipScene(const QList<Stroke> &strokes, const QString &reading, doubl
     if (readingWidth > kMargin.width())
         m_readingFont.setPixelSize(int(m_readingFont.pixelSize() * kMargin.width() / readingWidth));
 
+    m_numbers = placeNumbers(m_strokes, m_numberFont);
+    paintBackground();
+}
+
+QColor ClipScene::colour(Colour colour)
+{
+    switch (colour) {
+    case Colour::Paper:
+        return kPaper;
+    case Colour::Border:
+        return kBorder;
+    case Colour::Cross:
+        return kCross;
+    case Colour::Shadow:
+        return kShadow;
+    case Colour::Active:
+        return kActive;
+    case Colour::Done:
+        return kDone;
+    }
+    return kDone;
+}
+
+QFont ClipScene::sceneFont(double pixelSize, QFont::Weight weight)
+{
+    return cjkFont(pixelSize, weight);
+}
+
+QList<StrokeTrace> ClipScene::inFrame(const QList<Stroke> &strokes)
+{
+    return toFrame(strokes);
+}
+
+QList<NumberPlacer::Placement> ClipScene::placeNumbers(const QList<StrokeTrace> &strokes,
+                                                       const QFont &font)
+{
     const NumberPlacer placer(kFrameSize, kPenWidth,
                               QRectF(4, 4, kShownWidth - 8, kFrameSize.height() - 8), {kMargin});
-    m_numbers = placer.place(m_strokes, m_numberFont);
-    paintBackground();
+    return placer.place(strokes, font);
 }
 
 QString ClipScene::svgFileName(int clipNumber, const QString &svgDir)

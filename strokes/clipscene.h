@@ -5,6 +5,7 @@
 #include "stroketrace.h"
 #include "timeline.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -44,6 +45,24 @@ public:
 
     QImage frame(int frame) const;
     void paintNumber(QPainter &painter, qsizetype stroke) const;
+
+    // For drawing the same kana elsewhere (on paper): the strokes in frame pixels, where their
+    // numbers go in a frame for a number font, and the scene's fonts and colours.
+    enum class Colour
+    {
+        Paper,
+        Border,
+        Cross,
+        Shadow,
+        Active,
+        Done
+    };
+    static QColor colour(Colour colour);
+    // Throws Exception if the font is missing.
+    static QFont sceneFont(double pixelSize, QFont::Weight weight);
+    static QList<StrokeTrace> inFrame(const QList<Stroke> &strokes);
+    static QList<NumberPlacer::Placement> placeNumbers(const QList<StrokeTrace> &strokes,
+                                                       const QFont &font);
 
 private:
     void paintBackground();

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -27,29 +28,63 @@ constexpr int kAngles = 24;
 constexpr double kNear = 60;
 constexpr double kFarthest = 240;
 
-// A stroke widened by the clearance, as a mask of the frame.
-QImage strokeMask(QSize size, const StrokeTrace &stroke, double penWidth)
+// A stroke widened by the clearance, as a mask of the part of the frame it covers, kept as its
+// summed-area table so that the ink under any rectangle is four look-ups: the placer asks for
+// thousands of them.
+class StrokeMask
 {
-    QImage mask(size, QImage::Format_Grayscale8);
-    mask.fill(0);
-    QPainter painter(&mask);
-    painter.setPen(
-        QPen(Qt::white, penWidth + 2 * kClearance, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(stroke.path());
-    return mask;
-}
-
-// Inked pixels of the mask inside the rectangle (which lies inside the mask).
-int inkIn(const QImage &mask, const QRect &rect)
-{
-    int count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const uchar *line = mask.constScanLine(y);
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            count += line[x] != 0;
+public:
+    StrokeMask(QSize frameSize, const StrokeTrace &stroke, double penWidth)
+    {
+        const double reach = penWidth / 2 + kClearance + 2;
+        m_bounds = stroke.path()
+                       .boundingRect()
+                       .adjusted(-reach, -reach, reach, reach)
+                       .toAlignedRect()
+                       .intersected(QRect(QPoint(0, 0), frameSize));
+        m_width = m_bounds.width() + 1;
+        m_sums.assign(std::size_t(m_width) * std::size_t(m_bounds.height() + 1), 0);
+        if (m_bounds.isEmpty())
+            return;
+        QImage mask(m_bounds.size(), QImage::Format_Grayscale8);
+        mask.fill(0);
+        QPainter painter(&mask);
+        painter.translate(-m_bounds.topLeft());
+        painter.setPen(
+            QPen(Qt::white, penWidth + 2 * kClearance, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(stroke.path());
+        painter.end();
+        for (int y = 0; y < mask.height(); ++y) {
+            const uchar *line = mask.constScanLine(y);
+            int row = 0;
+            for (int x = 0; x < mask.width(); ++x) {
+                row += line[x] != 0;
+                at(x + 1, y + 1) = at(x + 1, y) + row;
+            }
+        }
     }
-    return count;
-}
+
+    // Inked pixels inside the rectangle, in frame pixels.
+    int inkIn(const QRect &rect) const
+    {
+        const QRect r = rect.intersected(m_bounds).translated(-m_bounds.topLeft());
+        if (r.isEmpty())
+            return 0;
+        return at(r.right() + 1, r.bottom() + 1) - at(r.left(), r.bottom() + 1) -
+               at(r.right() + 1, r.top()) + at(r.left(), r.top());
+    }
+
+private:
+    int &at(int x, int y) { return m_sums[std::size_t(y) * std::size_t(m_width) + std::size_t(x)]; }
+    int at(int x, int y) const
+    {
+        return m_sums[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
+    }
+
+    QRect m_bounds;
+    int m_width = 1;
+    std::vector<int> m_sums;
+};
 
 double overlapArea(const QRectF &a, const QRectF &b)
 {
@@ -67,9 +102,10 @@ NumberPlacer::NumberPlacer(QSize frameSize, double penWidth, QRectF area, QList<
 QList<NumberPlacer::Placement> NumberPlacer::place(const QList<StrokeTrace> &strokes,
                                                    const QFont &font) const
 {
-    QList<QImage> masks;
+    std::vector<StrokeMask> masks;
+    masks.reserve(std::size_t(strokes.size()));
     for (const StrokeTrace &stroke : strokes)
-        masks.append(strokeMask(m_frameSize, stroke, m_penWidth));
+        masks.emplace_back(m_frameSize, stroke, m_penWidth);
 
     const QFontMetricsF metrics(font);
     QList<Placement> placed;
@@ -93,17 +129,18 @@ QList<NumberPlacer::Placement> NumberPlacer::place(const QList<StrokeTrace> &str
                 if (!m_area.contains(box))
                     continue;
                 const QRect pixels = box.toAlignedRect();
-                bool blocked = inkIn(masks[i], pixels) > 0;
+                bool blocked = masks[std::size_t(i)].inkIn(pixels) > 0;
                 for (const QRectF &b : m_blocked)
                     blocked = blocked || b.intersects(box);
                 if (blocked)
                     continue;
                 double cost = kDistanceWeight * radius;
-                const QRect around =
-                    pixels.adjusted(-kRoom, -kRoom, kRoom, kRoom).intersected(masks[i].rect());
+                const QRect around = pixels.adjusted(-kRoom, -kRoom, kRoom, kRoom)
+                                         .intersected(QRect(QPoint(0, 0), m_frameSize));
                 for (qsizetype j = 0; j < strokes.size(); ++j) {
                     if (j != i)
-                        cost += inkIn(masks[j], pixels) + kCrowdWeight * inkIn(masks[j], around);
+                        cost += masks[std::size_t(j)].inkIn(pixels) +
+                                kCrowdWeight * masks[std::size_t(j)].inkIn(around);
                 }
                 for (const Placement &other : placed)
                     cost += kNumberWeight *
