@@ -161,8 +161,14 @@ void PracticeSheet::paintFooter(QPainter &painter, qsizetype page) const
     const QFontMetricsF metrics(m_footerFont);
     const double baseline = area.bottom() - metrics.descent();
     // The pictures are derived from KanjiVG's data: its licence asks for the credit.
-    painter.drawText(QPointF(area.left(), baseline),
-                     QStringLiteral("Strokes: KanjiVG (CC BY-SA 3.0) · sumiro-sheet"));
+    // Each character on its own: shaped in a Latin run, the font's digits become glyphs that
+    // Qt's PDF writer cannot map back to text.
+    const QString credit = QStringLiteral("Strokes: KanjiVG (CC BY-SA 3.0) · sumiro-sheet");
+    QPointF at(area.left(), baseline);
+    for (const QChar c : credit) {
+        painter.drawText(at, QString(c));
+        at.rx() += metrics.horizontalAdvance(c);
+    }
     const QString number = QStringLiteral("%1 / %2").arg(page + 1).arg(pageCount());
     painter.drawText(QPointF(area.right() - metrics.horizontalAdvance(number), baseline), number);
 }

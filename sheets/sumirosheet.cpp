@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -44,6 +45,10 @@ int RunHiraganaProgram(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+#ifdef SIGXFSZ
+    // Reaching a file-size limit must fail the write, which the command reports, not end it.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 #ifdef SUMIRO_SHEET_HIRAGANA_PROGRAM
     if (Asked(argc, argv, "--hiragana"))
         return RunHiraganaProgram(argc, argv);
