@@ -3,14 +3,17 @@
 #include "application.h"
 #include "catalogue.h"
 #include "kanatable.h"
+#include "katakanalist.h"
 #include "mediaplayer.h"
 #include "playback.h"
+#include "sheetprinting.h"
 #include "windowcontrols.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -64,6 +67,32 @@ void TForm1::connectHandlers()
         if (Button1->isEnabled())
             Application::Guard([this] { Button1Click(); });
     });
+    connect(static_cast<TKatakanaList *>(lbKata), &TKatakanaList::menuRequested, this,
+            [this](QPoint at) { Application::Guard([this, at] { lbKataContextPopup(at); }); });
+}
+
+void TForm1::lbKataContextPopup(QPoint globalPos)
+{
+    if (!m_listMenu) {
+        m_listMenu = new QMenu(this);
+        m_listMenu->setObjectName(QStringLiteral("lbKataMenu"));
+        connect(m_listMenu->addAction(QStringLiteral("練習シートを印刷...")), &QAction::triggered,
+                this, [this] { Application::Guard([this] { PrintSheetClick(); }); });
+        connect(m_listMenu->addAction(QStringLiteral("練習シートをPDFに保存...")),
+                &QAction::triggered, this,
+                [this] { Application::Guard([this] { SaveSheetClick(); }); });
+    }
+    m_listMenu->popup(globalPos);
+}
+
+void TForm1::PrintSheetClick()
+{
+    SheetPrinting::Print(*this, lbKata->currentRow() + 1);
+}
+
+void TForm1::SaveSheetClick()
+{
+    SheetPrinting::Save(*this, lbKata->currentRow() + 1);
 }
 
 void TForm1::FormCreate()

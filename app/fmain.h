@@ -6,6 +6,7 @@ class QCloseEvent;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class TMediaPlayer;
 
@@ -31,6 +32,10 @@ public:
     void FormCreate();
     void FormClose();
     void MediaPlayer1Notify();
+    // The list's menu: the practice sheet of the selected kana, printed or saved as PDF.
+    void lbKataContextPopup(QPoint globalPos);
+    void PrintSheetClick();
+    void SaveSheetClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -43,6 +48,7 @@ private:
     void returnFocusAfterShowing();
     void leaveFocusWhereItIs();
 
+    QMenu *m_listMenu = nullptr;
     bool m_closed = false;
     // Where the focus went when a showing started from the focused show button disabled it; null
     // once the user has pressed a key or a mouse button in the window meanwhile.

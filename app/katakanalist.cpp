@@ -2,6 +2,9 @@
 
 #include "windowlayout.h"
 
+#include <QContextMenuEvent>
+#include <QShortcut>
+
 TKatakanaList::TKatakanaList(QWidget *parent) : QListWidget(parent)
 {
     QFont font(QStringLiteral("Tahoma"));
@@ -25,6 +28,28 @@ TKatakanaList::TKatakanaList(QWidget *parent) : QListWidget(parent)
     setGridSize(WindowLayout::kListCell);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    // The keys for the menu, on every platform alike: some make a context-menu event of the
+    // context-menu key, Windows of Shift+F10 too, others neither; those events are left alone.
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            emit menuRequested(viewport()->mapToGlobal(visualItemRect(currentItem()).center()));
+        });
+    }
+}
+
+void TKatakanaList::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() != QContextMenuEvent::Mouse)
+        return;
+    QListWidgetItem *entry = itemAt(event->pos());
+    if (!entry)
+        return;
+    setCurrentItem(entry);
+    emit menuRequested(event->globalPos());
 }
 
 // A single-selection list offers no way to clear its selection: a click on empty space or a
