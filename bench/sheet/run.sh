@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Benchmark of sumiro-sheet (not a test: CI never runs it): the CPU of whole runs of the command,
+# user and system time together, medians of RUNS runs, and the size of the PDF per page, beside
+# the goals. Builds the Release preset, or uses the build in SUMIRO_BUILD_DIR.
+# Usage: bench/sheet/run.sh [RUNS]
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+runs=${1:-9}
+
+if [[ -n ${SUMIRO_BUILD_DIR:-} ]]; then
+    build=$(cd "$SUMIRO_BUILD_DIR" && pwd)
+else
+    "$root/scripts/install-deps.sh"
+    (cd "$root" && cmake --preset release >/dev/null)
+    build=$root/build/release
+fi
+# The command alone: it needs no clips.
+cmake --build "$build" --target sumiro-sheet sumiro-sheet-hiragana
+sheet=$build/bin/sumiro-sheet
+command -v pdfinfo >/dev/null || { echo "run.sh: pdfinfo is missing (poppler-utils)" >&2; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# The median of the CPU seconds of runs of the command.
+cpu_median() {
+    local TIMEFORMAT='%U %S' t
+    for _ in $(seq "$runs"); do
+        t=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+        awk '{ printf "%.3f\n", $1 + $2 }' <<<"$t"
+    done | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+
+figure() { # name, goal in CPU seconds, goal in KB per page, arguments
+    local name=$1 cpu_goal=$2 page_goal=$3
+    shift 3
+    local cpu pages bytes
+    cpu=$(cpu_median "$sheet" "$@" --output out.pdf)
+    pages=$(pdfinfo out.pdf | awk '/^Pages:/ { print $2 }')
+    bytes=$(stat -c %s out.pdf)
+    printf '%s: %s s of CPU (goal <= %s s); %d pages, %d KB, %.1f KB a page (goal %s)\n' \
+        "$name" "$cpu" "$cpu_goal" "$pages" $((bytes / 1024)) \
+        "$(awk -v b="$bytes" -v p="$pages" 'BEGIN { print b / 1024 / p }')" "$page_goal"
+}
+
+echo "sumiro-sheet, medians of $runs runs"
+figure "a one-page sheet of five kana" 0.5 "none" アイウエオ
+figure "the whole list of 71 katakana" 2 "<= 60 KB a page" --all
+figure "the whole list of 71 hiragana" 2 "<= 60 KB a page" --hiragana --all
+figure "the whole list of 71, vertical, 26 mm" 2 "<= 60 KB a page" --vertical --size 26 --all
