@@ -1,9 +1,12 @@
 #include "kanapainter.h"
 
 #include "clipscene.h"
+#include "exception.h"
 #include "strokedata.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,7 +24,7 @@ KanaPainter::KanaPainter(const QList<Stroke> &strokes, double numberScale)
         try {
             m_numbers = ClipScene::placeNumbers(m_strokes, m_numberFont);
             return;
-        } catch (...) {
+        } catch (const Exception &) {
             if (scale <= 1)
                 throw;
         }

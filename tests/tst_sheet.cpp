@@ -307,7 +307,11 @@ void TestSheet::squares()
     const QString out = qEnvironmentVariable("SUMIRO_SCREENSHOT_DIR");
     if (!out.isEmpty() && (tag == u"katakana" || tag == u"hiragana")) {
         QDir().mkpath(out);
-        QVERIFY(PdfPages::Render(pdf, 90).first().save(out + u"/sheet-"_qs + tag + u".png"_qs));
+        const QString picture = out + u"/sheet-"_qs + tag;
+        QCOMPARE(PdfPages::Run(u"pdftoppm"_qs,
+                               {u"-png"_qs, u"-r"_qs, u"90"_qs, u"-singlefile"_qs, pdf, picture})
+                     .status,
+                 0);
     }
 }
 
