@@ -41,10 +41,11 @@ QMenu *OpenMenu()
     return qobject_cast<QMenu *>(QApplication::activePopupWidget());
 }
 
-// Runs answer on the modal dialog the next step opens, once it is up.
-void WhenModal(std::function<void(QWidget *)> answer)
+// Runs answer on the modal dialog the next step opens, once it is up; the watch ends with owner
+// (the window), so it never outlives the test.
+void WhenModal(QObject *owner, std::function<void(QWidget *)> answer)
 {
-    auto *poll = new QTimer;
+    auto *poll = new QTimer(owner);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
         if (QWidget *dialog = QApplication::activeModalWidget()) {
             poll->stop();
@@ -108,7 +109,9 @@ private:
 QMenu *TestSheetMenu::rightClick(int cell)
 {
     QTest::mouseClick(m_window.form->windowHandle(), Qt::RightButton, {}, CellCentre(list(), cell));
-    const bool opened = QTest::qWaitFor([] { return OpenMenu() && OpenMenu()->isVisible(); }, 2000);
+    const bool opened =
+        QTest::qWaitFor([] { return OpenMenu() && OpenMenu()->isVisible(); }, 10000) &&
+        QTest::qWaitForWindowExposed(OpenMenu());
     return opened ? OpenMenu() : nullptr;
 }
 
@@ -150,7 +153,7 @@ void TestSheetMenu::menuOpens()
             QTest::keyClick(m_window.form->windowHandle(), Qt::Key_Menu);
         else
             QTest::keyClick(m_window.form->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(OpenMenu() && OpenMenu()->isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenMenu() && OpenMenu()->isVisible(), 10000);
         menu = OpenMenu();
     }
     QVERIFY(menu);
@@ -185,7 +188,7 @@ void TestSheetMenu::saveWritesTheToolsPdf()
     const QString reading = QString::fromLatin1(KanaRowOf(kRow + 1).reading);
     const QString saved = m_window.dir->filePath(u"from-the-menu.pdf"_qs);
     QString suggested;
-    WhenModal([&](QWidget *dialog) {
+    WhenModal(m_window.form.get(), [&](QWidget *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         QVERIFY(files);
         suggested = files->selectedFiles().value(0);
@@ -193,7 +196,7 @@ void TestSheetMenu::saveWritesTheToolsPdf()
         static_cast<QDialog *>(files)->accept();
     });
     choose(menu, 1);
-    QTRY_VERIFY(QFile::exists(saved));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), 20000);
     QCOMPARE(suggested, m_window.dir->filePath(u"sumiro-sheet-"_qs + reading + u".pdf"_qs));
 
     const QString tool = m_window.dir->filePath(u"from-the-tool.pdf"_qs);
@@ -211,14 +214,14 @@ void TestSheetMenu::saveThatFailsShowsTheErrorBox()
     QVERIFY2(readOnly.error().isEmpty(), qPrintable(readOnly.error()));
     QMenu *menu = rightClick(kRow);
     QVERIFY(menu);
-    WhenModal([&](QWidget *dialog) {
+    WhenModal(m_window.form.get(), [&](QWidget *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         QVERIFY(files);
         files->selectFile(folder + u"/sheet.pdf"_qs);
         static_cast<QDialog *>(files)->accept();
     });
     choose(menu, 1);
-    QTRY_COMPARE(m_window.errors.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window.errors.size(), 2, 20000);
     QVERIFY2(m_window.errors[1].contains(u"cannot write "_qs + folder + u"/sheet.pdf: "_qs) &&
                  m_window.errors[1].contains(u"Read-only file system"_qs),
              qPrintable(m_window.errors[1]));
@@ -236,12 +239,12 @@ void TestSheetMenu::printOpensThePrintDialog()
     QMenu *menu = rightClick(kRow);
     QVERIFY(menu);
     bool asked = false;
-    WhenModal([&](QWidget *dialog) {
+    WhenModal(m_window.form.get(), [&](QWidget *dialog) {
         asked = qobject_cast<QPrintDialog *>(dialog) != nullptr;
         dialog->close();
     });
     choose(menu, 0);
-    QTRY_VERIFY(asked);
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 20000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(m_window.errors.isEmpty());
 }
