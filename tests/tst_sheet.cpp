@@ -95,6 +95,7 @@ private slots:
     void text();
     void squares_data();
     void squares();
+    void helpTellsTheUsage();
     void badInput_data();
     void badInput();
     void unwritableOutput_data();
@@ -313,6 +314,18 @@ void TestSheet::squares()
                      .status,
                  0);
     }
+}
+
+void TestSheet::helpTellsTheUsage()
+{
+    QTemporaryDir dir;
+    const PdfPages::Output run = Sheet({u"--help"_qs}, dir.path());
+    QCOMPARE(run.status, 0);
+    const QString out = QString::fromUtf8(run.out);
+    for (const QString &option : {u"--hiragana"_qs, u"--all"_qs, u"--size MM"_qs, u"--romaji"_qs,
+                                  u"--vertical"_qs, u"--output"_qs, u"sumiro-sheet.pdf"_qs})
+        QVERIFY2(out.contains(option), qPrintable(out));
+    QCOMPARE(Listing(dir.path()), QStringList{});
 }
 
 void TestSheet::badInput_data()
