@@ -114,11 +114,10 @@ void Practice::press(QPointF position)
     // A new try wipes the last refused one; the model, once run, fades.
     m_refused.clear();
     m_startDot.reset();
-    if (m_hintRun.state() == QAbstractAnimation::Running)
-        m_hintRun.stop();
-    m_view->setOverlay({}, {});
-    if (m_hint == PracticePicture::Hint::Red)
+    if (m_hint == PracticePicture::Hint::Red || m_hintRun.state() == QAbstractAnimation::Running)
         m_hint = PracticePicture::Hint::Pale;
+    m_hintRun.stop();
+    m_view->setOverlay({}, {});
     m_drawing = true;
     m_drawn = {ToStrokeBox(position)};
     refresh();
