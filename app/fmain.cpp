@@ -66,11 +66,9 @@ void TForm1::connectHandlers()
     connect(MediaPlayer1, &TMediaPlayer::notified, this,
             [this] { Application::Guard([this] { MediaPlayer1Notify(); }); });
     PracticeView *pen = m_practice->view();
-    connect(pen, &PracticeView::pressed, this,
-            [this](QPointF p) { Application::Guard([&] { Panel1MouseDown(p); }); });
+    connect(pen, &PracticeView::pressed, this, &TForm1::Panel1MouseDown);
     connect(pen, &PracticeView::moved, this, &TForm1::Panel1MouseMove);
-    connect(pen, &PracticeView::released, this,
-            [this](QPointF p) { Application::Guard([&] { Panel1MouseUp(p); }); });
+    connect(pen, &PracticeView::released, this, &TForm1::Panel1MouseUp);
     connect(lbKata, &QListWidget::itemDoubleClicked, this, [this] {
         if (Button1->isEnabled())
             Application::Guard([this] { Button1Click(); });

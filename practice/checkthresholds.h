@@ -5,7 +5,9 @@
 // Every tolerance of the stroke check, in KanjiVG's 109-unit box (the practice box is 640 frame
 // pixels, so one unit is about 5.9 frame pixels, 2.9 of the panel's). A learner's hand wanders by
 // a couple of units along a stroke and misses its ends by a few more; the numbers below accept
-// that and still tell apart the strokes of one kana, which lie 10 units apart or more.
+// that and still tell apart the strokes of one kana: the ticks of シ and ツ start 25 to 27 units
+// apart, the dakuten's two ticks are 11 units long, the handakuten's circle is 14 units across.
+
 namespace CheckThresholds {
 
 // Both strokes are resampled to this many points, evenly along their length: enough to follow
@@ -14,8 +16,8 @@ inline constexpr int kSamples = 32;
 
 // Start and end must lie within a share of the stroke's length of the model's, but never closer
 // than kPlaceMin (a wobbling hand misses a point by about 3 units, and the pen is 4 units wide)
-// nor further than kPlaceMax (the ticks of ツ stand about 14 units apart, and so do a stroke's
-// neighbours in most kana).
+// nor further than kPlaceMax (well inside the 25 units between the ticks of ツ, so a stroke is
+// never taken for its neighbour).
 inline constexpr double kPlaceShare = 0.2;
 inline constexpr double kPlaceMin = 6;
 inline constexpr double kPlaceMax = 10;
@@ -31,8 +33,8 @@ inline constexpr double kShapeMax = 10;
 inline constexpr double kLengthMin = 0.5;
 inline constexpr double kLengthMax = 1.8;
 // A dot so short that a hand cannot give it a direction: checked by its place alone (its middle
-// within kDotPlace of the model's middle), in either direction. The dakuten's ticks are 6 to 8
-// units long; the ticks of シ and ツ are longer and keep their direction.
+// within kDotPlace of the model's middle), in either direction. No stroke of the 142 kana is that
+// short (the shortest, the dakuten's ticks, are 11 units), so every one keeps its direction.
 inline constexpr double kDotLength = 6;
 inline constexpr double kDotPlace = 6;
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -67,6 +68,7 @@ private slots:
     void eachOutcome_data();
     void eachOutcome();
     void pictureShowsEachOutcome();
+    void touchDrawsAsTheMouseDoes();
     void textsAreWholeInsideThePanel();
     void sheetIsDrawnAtTheScreensPixels();
 
@@ -326,6 +328,16 @@ void PracticeTest::pictureShowsEachOutcome()
     };
     // The invitation lies over the clip's last frame, which still shows the whole kana.
     QVERIFY(hasText(grab()));
+    // Over the box the pointer is a cross, over the column beside it not.
+    // (Hovering events sent as they come, since QTest moves the screen's cursor for them.)
+    const auto hover = [&](QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, practice().view()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(practice().view(), &move);
+        return practice().view()->cursor().shape();
+    };
+    QCOMPARE(hover(Practice::Box().center()), Qt::CrossCursor);
+    QCOMPARE(hover(textArea.center()), Qt::ArrowCursor);
 
     TraceMaker hand(7);
     // The ink follows the pointer before the release.
@@ -360,6 +372,13 @@ void PracticeTest::pictureShowsEachOutcome()
     QVERIFY2(pale.red() > 220 && pale.green() > 150 && pale.green() < 215, qPrintable(pale.name()));
     QTest::mouseRelease(practice().view(), Qt::LeftButton, {},
                         Practice::FromStrokeBox({20, 100}).toPoint());
+    // A further miss runs it again; a press while it runs fades it at once.
+    QVERIFY(!IsRed(Pixel(grab(), middle(1))));
+    QTRY_VERIFY(IsRed(Pixel(grab(), middle(1))));
+    draw(QPolygonF{{15, 100}, {20, 100}}, false);
+    QCOMPARE(Pixel(grab(), middle(1)), pale);
+    QTest::mouseRelease(practice().view(), Qt::LeftButton, {},
+                        Practice::FromStrokeBox({20, 100}).toPoint());
 
     // The end: a flower circle beside the character.
     step(u"esc"_qs);
@@ -374,6 +393,28 @@ void PracticeTest::pictureShowsEachOutcome()
         for (int x = int(flower.left()); x < int(flower.right()); ++x)
             red += IsRed(Pixel(end, QPointF(x, y))) ? 1 : 0;
     QVERIFY2(red > 200, qPrintable(QString::number(red)));
+}
+
+// Qt makes mouse events of a touch the panel does not take as such: a finger writes.
+void PracticeTest::touchDrawsAsTheMouseDoes()
+{
+    if (practice().state() == Practice::State::Off)
+        show(kKaPosition);
+    if (practice().state() == Practice::State::Practising)
+        step(u"esc"_qs);
+    static QPointingDevice *const touch = QTest::createTouchDevice();
+    TraceMaker hand(11);
+    const QPolygonF trace = hand.trace(checker().line(0));
+    QWidget *window = m_window.form.get();
+    const auto at = [&](QPointF p) {
+        return practice().view()->mapTo(window, Practice::FromStrokeBox(p).toPoint());
+    };
+    QTest::touchEvent(window, touch).press(0, at(trace.first()));
+    for (const QPointF &p : trace)
+        QTest::touchEvent(window, touch).move(0, at(p));
+    QTest::touchEvent(window, touch).release(0, at(trace.last()));
+    QTRY_COMPARE(practice().session()->due(), 1);
+    QCOMPARE(practice().text(), QString());
 }
 
 void PracticeTest::textsAreWholeInsideThePanel()
