@@ -51,8 +51,7 @@ void TForm1::createControls()
     lbKata = controls.list;
     Label1 = controls.titleLine;
     BitBtn1 = controls.closeButton;
-    m_practice = new Practice(*Panel1);
-    m_practice->setParent(this);
+    m_practice = new Practice(*Panel1, this);
 }
 
 void TForm1::connectHandlers()

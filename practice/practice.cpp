@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 using Verdict = StrokeChecker::Verdict;
 
 namespace {
@@ -14,7 +16,8 @@ constexpr double kUnit = ClipScene::kBox.width() / ClipScene::kStrokeBox; // fra
 
 } // namespace
 
-Practice::Practice(QWidget &panel) : m_panel(panel), m_view(new PracticeView(&panel))
+Practice::Practice(QWidget &panel, QObject *parent)
+    : QObject(parent), m_panel(panel), m_view(new PracticeView(&panel))
 {
     m_hintRun.setDuration(kHintRunMs);
     m_hintRun.setStartValue(0.0);
@@ -147,9 +150,8 @@ void Practice::release(QPointF position)
             m_refused.append(point * kUnit + ClipScene::kBox.topLeft());
         if (verdict == Verdict::Backwards)
             m_startDot = m_scene->strokes()[due].start();
-        if (m_session->hinting()) {
+        if (m_session->hinting())
             startHint();
-        }
         if (m_session->repeated())
             m_flash.start();
     } else {

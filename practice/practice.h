@@ -33,7 +33,7 @@ public:
     static constexpr int kHintRunMs = 600;
     static constexpr int kFlashMs = 180; // a repeated text is gone this long before it returns
 
-    explicit Practice(QWidget &panel);
+    explicit Practice(QWidget &panel, QObject *parent = nullptr);
     ~Practice() override;
 
     PracticeView *view() const { return m_view; }
