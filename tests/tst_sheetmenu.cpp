@@ -186,18 +186,20 @@ void TestSheetMenu::saveWritesTheToolsPdf()
     QMenu *menu = rightClick(kRow);
     QVERIFY(menu);
     const QString reading = QString::fromLatin1(KanaRowOf(kRow + 1).reading);
-    const QString saved = m_window.dir->filePath(u"from-the-menu.pdf"_qs);
+    // The dialog suggests the kana's sheet in the current folder; the user takes it. (A name
+    // chosen before the dialog has listed its folder may be put back to the suggestion.)
+    const QString saved = m_window.dir->filePath(u"sumiro-sheet-"_qs + reading + u".pdf"_qs);
     QString suggested;
     WhenModal(m_window.form.get(), [&](QWidget *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         QVERIFY(files);
         suggested = files->selectedFiles().value(0);
-        files->selectFile(saved);
-        static_cast<QDialog *>(files)->accept();
+        static_cast<QDialog *>(files)->done(QDialog::Accepted);
     });
     choose(menu, 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(!suggested.isEmpty(), "no file dialog", 20000);
+    QCOMPARE(suggested, saved);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), 20000);
-    QCOMPARE(suggested, m_window.dir->filePath(u"sumiro-sheet-"_qs + reading + u".pdf"_qs));
 
     const QString tool = m_window.dir->filePath(u"from-the-tool.pdf"_qs);
     QCOMPARE(PdfPages::Run(QStringLiteral(SUMIRO_SHEET), ToolArguments(tool)).status, 0);
@@ -212,17 +214,19 @@ void TestSheetMenu::saveThatFailsShowsTheErrorBox()
     QVERIFY(QDir().mkpath(folder));
     const Faults::UnwritableDirectory readOnly(folder);
     QVERIFY2(readOnly.error().isEmpty(), qPrintable(readOnly.error()));
+    // The suggestion lies in the current folder: a read-only one, for this save.
+    QVERIFY(QDir::setCurrent(folder));
     QMenu *menu = rightClick(kRow);
     QVERIFY(menu);
     WhenModal(m_window.form.get(), [&](QWidget *dialog) {
         auto *files = qobject_cast<QFileDialog *>(dialog);
         QVERIFY(files);
-        files->selectFile(folder + u"/sheet.pdf"_qs);
-        static_cast<QDialog *>(files)->accept();
+        static_cast<QDialog *>(files)->done(QDialog::Accepted);
     });
     choose(menu, 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_window.errors.size(), 2, 20000);
-    QVERIFY2(m_window.errors[1].contains(u"cannot write "_qs + folder + u"/sheet.pdf: "_qs) &&
+    QVERIFY(QDir::setCurrent(m_window.dir->path()));
+    QVERIFY2(m_window.errors[1].contains(u"cannot write "_qs + folder + u"/sumiro-sheet-"_qs) &&
                  m_window.errors[1].contains(u"Read-only file system"_qs),
              qPrintable(m_window.errors[1]));
     m_window.errors.clear();
