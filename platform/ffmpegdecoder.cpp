@@ -1,6 +1,7 @@
 // The decoding engine on FFmpeg's libraries, built as a module of its own: libavformat demuxes
-// the clip file, libavcodec decodes its video stream and libswscale converts each frame straight
-// to the display size, colour conversion and scaling in one pass.
+// the clip file, read through the descriptor the player hands over, libavcodec decodes its video
+// stream and libswscale converts each frame straight to the display size, colour conversion and
+// scaling in one pass.
 #include "videodecoder.h"
 
 extern "C" {
@@ -12,8 +13,12 @@ extern "C" {
 }
 
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -35,9 +40,10 @@ public:
         sws_freeContext(m_scaler);
     }
 
-    bool open(const char *fileName) override
+    bool open(int descriptor, const char *fileName) override
     {
         close();
+        m_descriptor = descriptor;
         if (!m_frame)
             m_frame = av_frame_alloc();
         if (!m_received)
@@ -46,15 +52,8 @@ public:
             m_packet = av_packet_alloc();
         if (!m_frame || !m_received || !m_packet)
             return fail(AVERROR(ENOMEM));
-        // The format named by the file's extension, as a media device is chosen, saves probing
-        // (and loading the pages of every other demuxer); anything else is probed.
-        int result = -1;
-        if (const AVInputFormat *format = formatByExtension(fileName))
-            result = avformat_open_input(&m_format, fileName, format, nullptr);
-        if (result < 0)
-            result = avformat_open_input(&m_format, fileName, nullptr, nullptr);
-        if (result < 0)
-            return fail(result);
+        if (const int opened = openInput(formatByExtension(fileName)); opened < 0)
+            return fail(opened);
         // The clip's header names the codec, frame size and rate: no frames need probing.
         m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (m_stream < 0)
@@ -68,7 +67,9 @@ public:
         m_width = stream->codecpar->width;
         m_height = stream->codecpar->height;
         m_timeBase = stream->time_base;
-        m_interval = intervalOf(*stream);
+        m_duration = stream->duration > 0
+                         ? av_rescale_q(stream->duration, stream->time_base, kMicroseconds)
+                         : 0;
         m_error.clear();
         m_firstTime = AV_NOPTS_VALUE;
         m_draining = false;
@@ -95,6 +96,11 @@ public:
     {
         avcodec_free_context(&m_codec);
         avformat_close_input(&m_format);
+        if (m_io)
+            av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+        if (m_descriptor >= 0)
+            ::close(std::exchange(m_descriptor, -1));
         m_decoder = nullptr;
         m_stream = -1;
         m_width = m_height = 0;
@@ -103,9 +109,20 @@ public:
             av_frame_unref(m_frame);
     }
 
+    void releaseFile() override
+    {
+        // The descriptor stays valid for the reader, on the null device from now on: a read
+        // under way ends with the file's, the next one reads the end.
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null >= 0 && m_descriptor >= 0)
+            ::dup2(null, m_descriptor);
+        if (null >= 0)
+            ::close(null);
+    }
+
     int width() const override { return m_width; }
     int height() const override { return m_height; }
-    std::int64_t frameInterval() const override { return m_interval; }
+    std::int64_t durationUs() const override { return m_duration; }
 
     Result next(std::int64_t &timeUs) override
     {
@@ -183,6 +200,61 @@ public:
     const char *error() const override { return m_error.c_str(); }
 
 private:
+    static constexpr int kReadSize = 32768;
+
+    // A file named .wmv is an ASF file or no clip: a probe would play whatever else it holds.
+    int openInput(const AVInputFormat *format)
+    {
+        if (m_descriptor < 0)
+            return AVERROR(EBADF);
+        auto *buffer = static_cast<unsigned char *>(av_malloc(kReadSize));
+        if (!buffer)
+            return AVERROR(ENOMEM);
+        m_io = avio_alloc_context(buffer, kReadSize, 0, this, &FfmpegDecoder::readPacket, nullptr,
+                                  &FfmpegDecoder::seekTo);
+        if (!m_io) {
+            av_free(buffer);
+            return AVERROR(ENOMEM);
+        }
+        // A pipe is read as it comes, without going back.
+        if (::lseek(m_descriptor, 0, SEEK_CUR) < 0)
+            m_io->seekable = 0;
+        m_format = avformat_alloc_context();
+        if (!m_format)
+            return AVERROR(ENOMEM);
+        m_format->pb = m_io;
+        m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // On failure it frees the context and leaves the I/O context to its owner.
+        return avformat_open_input(&m_format, nullptr, format, nullptr);
+    }
+
+    static int readPacket(void *opaque, std::uint8_t *buffer, int size)
+    {
+        const int descriptor = static_cast<FfmpegDecoder *>(opaque)->m_descriptor;
+        for (;;) {
+            const ssize_t n = ::read(descriptor, buffer, std::size_t(size));
+            if (n > 0)
+                return int(n);
+            if (n == 0)
+                return AVERROR_EOF;
+            if (errno != EINTR)
+                return AVERROR(errno);
+        }
+    }
+
+    static std::int64_t seekTo(void *opaque, std::int64_t offset, int whence)
+    {
+        const int descriptor = static_cast<FfmpegDecoder *>(opaque)->m_descriptor;
+        if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
+            struct stat status = {};
+            return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
+                       ? std::int64_t(status.st_size)
+                       : AVERROR(ENOSYS);
+        }
+        const off_t position = ::lseek(descriptor, offset, whence & ~AVSEEK_FORCE);
+        return position < 0 ? AVERROR(errno) : std::int64_t(position);
+    }
+
     // On the decoding thread, at the first frame, once the output size is known.
     int openCodec()
     {
@@ -240,22 +312,15 @@ private:
         if (pts == AV_NOPTS_VALUE)
             pts = frame.pts;
         if (pts == AV_NOPTS_VALUE)
-            return m_lastTime += m_interval;
+            return m_lastTime; // shown with the frame before
         if (m_firstTime == AV_NOPTS_VALUE)
             m_firstTime = pts;
         m_lastTime = av_rescale_q(pts - m_firstTime, m_timeBase, kMicroseconds);
         return m_lastTime;
     }
 
-    static std::int64_t intervalOf(const AVStream &stream)
-    {
-        for (const AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate}) {
-            if (rate.num > 0 && rate.den > 0)
-                return av_rescale(1000000, rate.den, rate.num);
-        }
-        return 1000000 / 30;
-    }
-
+    int m_descriptor = -1;
+    AVIOContext *m_io = nullptr;
     AVFormatContext *m_format = nullptr;
     const AVCodec *m_decoder = nullptr;
     AVCodecContext *m_codec = nullptr; // opened at the first frame
@@ -268,7 +333,7 @@ private:
     int m_height = 0;
     int m_lowres = 0;
     AVRational m_timeBase{1, 1000};
-    std::int64_t m_interval = 1000000 / 30;
+    std::int64_t m_duration = 0;
     std::int64_t m_firstTime = AV_NOPTS_VALUE;
     std::int64_t m_lastTime = 0;
     bool m_draining = false;
