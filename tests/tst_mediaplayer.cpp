@@ -8,6 +8,7 @@
 #include "support/testfiles.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -385,6 +386,16 @@ void MediaPlayerTest::oneFailureNeverSticks_data()
         << clip.left(headerSize + 50 + 65) << "decoding";
     QTest::addRow("a clip cut off halfway") << clip.left(clip.size() / 2) << "end";
     QTest::addRow("a clip whose packets are damaged") << damaged << "end";
+    // What another program may put under the name: a .wmv is read as ASF or not at all.
+    QByteArray png;
+    {
+        QImage picture(1040, 720, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    QTest::addRow("a picture in another format") << png << "open";
 }
 
 void MediaPlayerTest::oneFailureNeverSticks()
