@@ -2,20 +2,16 @@
 
 #include "application.h"
 #include "catalogue.h"
-#include "closeglyph.h"
 #include "kanatable.h"
-#include "katakanalist.h"
 #include "mediaplayer.h"
 #include "playback.h"
-#include "pushbutton.h"
-#include "tahoma.h"
-#include "windowlayout.h"
+#include "windowcontrols.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
-#include <QLabel>
-#include <QScreen>
+#include <QListWidget>
+#include <QPushButton>
 #include <QShortcut>
 
 #include <chrono>
@@ -29,30 +25,11 @@ std::mt19937 &randomGenerator()
     return generator;
 }
 
-QString titleLine()
-{
-    return QStringLiteral("%1 Stroke Order  Ver.0.01  (C) 2026 The Sumiro authors")
-        .arg(QLatin1StringView(Edition().englishName));
-}
-
-// Centred on the rectangle spanning all monitors, never left of or above its top-left corner.
-QPoint desktopCentre(const QWidget &window)
-{
-    const QScreen *screen = window.screen();
-    if (!screen)
-        return {};
-    const QRect desktop = screen->virtualGeometry();
-    const QSize size = window.frameGeometry().size();
-    return {qMax(desktop.left(), desktop.left() + (desktop.width() - size.width()) / 2),
-            qMax(desktop.top(), desktop.top() + (desktop.height() - size.height()) / 2)};
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("Form1"));
-    ProvideTahoma();
     createControls();
     connectHandlers();
     Application::Guard([this] { FormCreate(); });
@@ -62,57 +39,15 @@ TForm1::~TForm1() = default;
 
 void TForm1::createControls()
 {
-    setWindowTitle(QString::fromUtf16(Edition().caption));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(WindowLayout::kClientSize);
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(WindowLayout::kFontPixels);
-    setFont(font);
-
+    // The player first, as it is declared first.
     MediaPlayer1 = new TMediaPlayer(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
-
-    Button1 = new TPushButton(QStringLiteral("筆順を見る"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(WindowLayout::kShowButton);
-
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(WindowLayout::kPanel);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setLineWidth(1);
-    Panel1->setFocusPolicy(Qt::NoFocus);
-    Panel1->setAccessibleName(QStringLiteral("筆順"));
-
-    lbKata = new TKatakanaList(this);
-    lbKata->setObjectName(QStringLiteral("lbKata"));
-    lbKata->setGeometry(WindowLayout::kList);
-    for (int n = 1; n <= RSMaxNum; ++n)
-        (new QListWidgetItem(ListText(n), lbKata))->setSizeHint(lbKata->gridSize());
-
-    Label1 = new QLabel(titleLine(), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(WindowLayout::kTitleLine);
-    Label1->adjustSize();
-
-    BitBtn1 = new TPushButton(QStringLiteral("閉じる(&C)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(WindowLayout::kCloseButton);
-    BitBtn1->setIcon(CloseGlyph());
-    BitBtn1->setAccessibleName(QStringLiteral("閉じる"));
-
-    Button1->setAccessibleName(Button1->text());
-    lbKata->setAccessibleName(QString::fromUtf16(Edition().scriptName));
-    Label1->setAccessibleName(Label1->text());
-
-    move(desktopCentre(*this));
-
-    setTabOrder(Button1, lbKata);
-    setTabOrder(lbKata, BitBtn1);
-    Button1->setFocus();
+    const WindowControls controls = CreateWindowControls(*this);
+    Button1 = controls.showButton;
+    Panel1 = controls.panel;
+    lbKata = controls.list;
+    Label1 = controls.titleLine;
+    BitBtn1 = controls.closeButton;
 }
 
 void TForm1::connectHandlers()

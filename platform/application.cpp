@@ -14,13 +14,10 @@ Application::ErrorPresenter &presenter()
     return p;
 }
 
-// Empty for a silent error.
 QString messageOf(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const EAbort &) {
-        return {};
     } catch (const Exception &e) {
         return e.message();
     } catch (const std::exception &e) {
@@ -72,6 +69,7 @@ void SetErrorPresenter(ErrorPresenter p)
 void ShowException(std::exception_ptr error)
 {
     const QString message = messageOf(error);
+    // An exception without a message tells the user nothing.
     if (message.isEmpty())
         return;
     const QString text = ErrorBoxText(message);

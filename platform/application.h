@@ -22,7 +22,7 @@ QString ErrorBoxText(const QString &message);
 using ErrorPresenter = std::function<void(const QString &caption, const QString &text)>;
 void SetErrorPresenter(ErrorPresenter presenter);
 
-// Shows the error, except a silent one (EAbort): work the program cut short itself.
+// Shows the error in the standard error box.
 void ShowException(std::exception_ptr error);
 
 // Runs a handler; any exception it raises is shown, never passed on into Qt's event dispatch.

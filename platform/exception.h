@@ -21,11 +21,3 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
-
-// A silent error: work cut short on purpose (the program closing while it waited). The error box
-// shows nothing for it.
-class EAbort : public Exception
-{
-public:
-    EAbort() : Exception(QString()) {}
-};

@@ -64,6 +64,5 @@ void ShutdownStep(TMediaPlayer &player)
         return;
     if (player.IsOpen())
         player.Stop();
-    // Also cuts short an Open still waiting, so that nothing starts playing after the close.
     player.Close();
 }

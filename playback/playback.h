@@ -24,6 +24,5 @@ void ShowCommand(TMediaPlayer &player, QWidget &button, QWidget &panel, int list
 // The player's completion notification.
 void CompletionHandler(QWidget &button);
 
-// The first step of closing: stops and closes the player if it holds an open clip, and cuts
-// short an Open still waiting.
+// The first step of closing: stops and closes the player if it holds an open clip.
 void ShutdownStep(TMediaPlayer &player);

@@ -6,6 +6,7 @@
 #include "support/faults.h"
 #include "support/processinfo.h"
 #include "support/raisedmessage.h"
+#include "support/storedclip.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
 
@@ -22,12 +23,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray clipBytes(int n)
-{
-    const QByteArrayView bytes = RSKata[static_cast<std::size_t>(n)]->Memory();
-    return QByteArray(bytes.data(), bytes.size());
-}
 
 // Resident kB of the pages that hold the open clips, from the first clip's start to the last one's
 // end.
@@ -192,7 +187,7 @@ void CatalogueTest::everyClipIsACompleteAsfFile_data()
 void CatalogueTest::everyClipIsACompleteAsfFile()
 {
     QFETCH(int, clip);
-    const QByteArray bytes = clipBytes(clip);
+    const QByteArray bytes = StoredClipBytes(clip);
     const Asf::Layout asf = Asf::Parse(bytes);
     QVERIFY2(asf.error.isEmpty(), qPrintable(asf.error));
     QVERIFY(asf.packets > 0);
@@ -249,8 +244,8 @@ void CatalogueTest::sameClipTwiceGivesIdenticalCopies()
 {
     WriteClip(6, QStringLiteral("temp1.wmv"));
     WriteClip(6, QStringLiteral("temp2.wmv"));
-    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(6));
-    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(6));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), StoredClipBytes(6));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), StoredClipBytes(6));
 }
 
 void CatalogueTest::writeOverALongerFileLeavesExactlyTheClip()
@@ -260,7 +255,7 @@ void CatalogueTest::writeOverALongerFileLeavesExactlyTheClip()
     longer.write(QByteArray(500000, 'x'));
     longer.close();
     WriteClip(20, QStringLiteral("temp2.wmv"));
-    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(20));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), StoredClipBytes(20));
 }
 
 void CatalogueTest::writeIgnoresWhereAReadLeftTheStream()
@@ -270,10 +265,10 @@ void CatalogueTest::writeIgnoresWhereAReadLeftTheStream()
     stream.Seek(1000);
     stream.Read(buffer, sizeof buffer);
     WriteClip(47, QStringLiteral("temp1.wmv"));
-    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(47));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), StoredClipBytes(47));
     stream.Seek(stream.Size());
     WriteClip(47, QStringLiteral("temp1.wmv"));
-    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(47));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), StoredClipBytes(47));
 }
 
 void CatalogueTest::failedWriteNamesTheFullPath()

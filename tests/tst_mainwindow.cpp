@@ -4,6 +4,7 @@
 #include "mediaplayer.h"
 #include "playback.h"
 #include "support/faults.h"
+#include "support/storedclip.h"
 #include "support/testfiles.h"
 #include "support/windowfixture.h"
 
@@ -20,12 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-QByteArray clipBytes(int n)
-{
-    const QByteArrayView bytes = RSKata[static_cast<std::size_t>(n)]->Memory();
-    return QByteArray(bytes.data(), bytes.size());
-}
 
 // Run in a child process in which FFmpeg cannot be loaded: one showing, then what the user saw.
 int showWithoutTheEngine(int &argc, char **argv)
@@ -107,14 +102,14 @@ void MainWindowTest::firstShowingWritesTemp2SecondTemp1()
     QFile::remove(QStringLiteral("temp2.wmv"));
     m_window.form->lbKata->setCurrentRow(5);
     m_window.form->Button1->click();
-    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(6));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), StoredClipBytes(6));
     QVERIFY(!QFile::exists(QStringLiteral("temp1.wmv")));
     QCOMPARE(MPStChk, 1);
     waitForCompletion();
 
     m_window.form->Button1->click();
-    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(6));
-    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(6));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), StoredClipBytes(6));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), StoredClipBytes(6));
     QCOMPARE(m_window.form->MediaPlayer1->FileName(), u"temp1.wmv"_qs);
     waitForCompletion();
 }
@@ -141,11 +136,11 @@ void MainWindowTest::selectionChangedDuringPlaybackWaitsForTheNextShowing()
     m_window.form->Button1->click();
     m_window.form->lbKata->setCurrentRow(70);
     QTest::qWait(500);
-    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(1));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), StoredClipBytes(1));
     QCOMPARE(m_window.form->MediaPlayer1->FileName(), u"temp2.wmv"_qs);
     waitForCompletion();
     m_window.form->Button1->click();
-    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), clipBytes(71));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), StoredClipBytes(71));
     waitForCompletion();
 }
 
@@ -170,7 +165,7 @@ void MainWindowTest::doubleClickShowsTheEntry()
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item.center());
     QCOMPARE(list->currentRow(), 10);
     QVERIFY(!m_window.form->Button1->isEnabled());
-    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), clipBytes(11));
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), StoredClipBytes(11));
     // While the clip plays, a double-click only selects.
     const QRect other = list->visualItemRect(list->item(30));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, other.center());

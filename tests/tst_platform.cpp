@@ -25,13 +25,6 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // A clip-sized payload, so a write past a small file-size limit is really cut short.
 QByteArray payload()
 {
@@ -75,7 +68,6 @@ private slots:
     void errorBoxText();
     void guardShowsTheErrorAndRunsOn_data();
     void guardShowsTheErrorAndRunsOn();
-    void guardKeepsSilentErrorsQuiet();
 
     void writeCreatesTheFileInTheCurrentDirectory();
     void writeOverALongerFileLeavesExactlyTheNewBytes();
@@ -205,15 +197,6 @@ void PlatformTest::guardShowsTheErrorAndRunsOn()
     QCOMPARE(Application::Title(), u"tst_platform"_qs);
 }
 
-void PlatformTest::guardKeepsSilentErrorsQuiet()
-{
-    int shown = 0;
-    Application::SetErrorPresenter([&](const QString &, const QString &) { ++shown; });
-    Application::Guard([] { throw EAbort(); });
-    Application::SetErrorPresenter({});
-    QCOMPARE(shown, 0);
-}
-
 void PlatformTest::writeCreatesTheFileInTheCurrentDirectory()
 {
     WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
@@ -224,7 +207,7 @@ void PlatformTest::writeCreatesTheFileInTheCurrentDirectory()
 
 void PlatformTest::writeOverALongerFileLeavesExactlyTheNewBytes()
 {
-    writeFile(QStringLiteral("temp1.wmv"), QByteArray(400000, 'x'));
+    QVERIFY(TestFiles::Write(QStringLiteral("temp1.wmv"), QByteArray(400000, 'x')));
     WriteFileReplacing(QStringLiteral("temp1.wmv"), payload());
     QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), payload());
 }
@@ -232,7 +215,7 @@ void PlatformTest::writeOverALongerFileLeavesExactlyTheNewBytes()
 void PlatformTest::writeReplacesAPlantedSymlinkWithoutFollowingIt()
 {
     const QString victim = m_dir->filePath(QStringLiteral("users-notes.txt"));
-    writeFile(victim, "keep me");
+    QVERIFY(TestFiles::Write(victim, "keep me"));
     QVERIFY(QFile::link(victim, QStringLiteral("temp2.wmv")));
 
     WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
@@ -265,7 +248,7 @@ void PlatformTest::writeFailures()
         QVERIFY2(unwritable->error().isEmpty(), qPrintable(unwritable->error()));
     } else if (fault == u"directory") {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("temp2.wmv")));
-        writeFile(target + QStringLiteral("/inside"), "untouched");
+        QVERIFY(TestFiles::Write(target + QStringLiteral("/inside"), "untouched"));
     } else {
         limit.emplace(64 * 1024);
     }
@@ -308,7 +291,7 @@ void PlatformTest::writeRemovesOnlyItsOwnStaleParts()
     QFETCH(QString, name);
     QFETCH(int, ageSeconds);
     QFETCH(bool, removed);
-    writeFile(name, "left behind");
+    QVERIFY(TestFiles::Write(name, "left behind"));
     QFile left(name);
     QVERIFY(left.open(QIODevice::ReadWrite));
     QVERIFY(left.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),

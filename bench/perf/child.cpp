@@ -1,5 +1,9 @@
 #include "child.h"
 
+#include "support/processinfo.h"
+
+#include <QFile>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,9 +96,7 @@ double cpuSeconds(const rusage &usage)
 
 std::string self()
 {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, std::size_t(n)) : std::string();
+    return QFile::encodeName(ProcessInfo::ExecutablePath()).toStdString();
 }
 
 } // namespace Perf

@@ -6,6 +6,7 @@
 #include "fmain.h"
 #include "mediaplayer.h"
 #include "showing.h"
+#include "support/processinfo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,30 +18,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 namespace Perf {
 
 namespace {
-
-long statusKiB(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ':';
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::strtol(line.c_str() + key.size(), nullptr, 10);
-    }
-    return -1;
-}
-
-// Lets VmHWM measure the peak from now on.
-void resetPeakRss()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 // Runs the event loop until it is quit or timeoutMs have passed; no polling, which would take a
 // core from the program (and CPU time from the idle figure).
@@ -80,11 +61,11 @@ int inProcess(int argc, char *argv[], int showings)
     QDir::setCurrent(scratch.path());
 
     // Opening the catalogue: what it adds to the anonymous (copied) memory.
-    const long anonBefore = statusKiB("RssAnon");
+    const qint64 anonBefore = ProcessInfo::StatusKb("RssAnon");
     OpenClips();
-    const long anonAfter = statusKiB("RssAnon");
+    const qint64 anonAfter = ProcessInfo::StatusKb("RssAnon");
     ReleaseClips();
-    std::printf("catalogue-anon-kib: %ld\n", anonAfter - anonBefore);
+    std::printf("catalogue-anon-kib: %lld\n", static_cast<long long>(anonAfter - anonBefore));
 
     TForm1 form;
     form.show();
@@ -106,7 +87,7 @@ int inProcess(int argc, char *argv[], int showings)
         form.lbKata->setCurrentRow(rows[i % std::size(rows)]);
         QTest::qWait(100);
         showing = {};
-        resetPeakRss();
+        ProcessInfo::ResetPeakMemory();
         clickedAt = Clock::now();
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         if (!waitForCompletion(form, 20000)) {
@@ -116,7 +97,7 @@ int inProcess(int argc, char *argv[], int showings)
         // Frames already queued when the end was notified still get painted.
         QTest::qWait(300);
         printFigures(figures(showing), i == 0);
-        std::printf("peak-rss-mib: %.1f\n", statusKiB("VmHWM") / 1024.0);
+        std::printf("peak-rss-mib: %.1f\n", double(ProcessInfo::StatusKb("VmHWM")) / 1024.0);
         std::fflush(stdout);
     }
     // Once per run, after the last showing, to keep the run short.

@@ -35,6 +35,12 @@ qint64 StatusKb(QByteArrayView field)
     return -1;
 }
 
+bool ResetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
 QStringList OpenFiles()
 {
     QStringList files;
@@ -120,6 +126,11 @@ namespace ProcessInfo {
 qint64 StatusKb(QByteArrayView)
 {
     return -1;
+}
+
+bool ResetPeakMemory()
+{
+    return false;
 }
 
 QStringList OpenFiles()

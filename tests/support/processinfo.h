@@ -13,6 +13,10 @@ namespace ProcessInfo {
 // (pages of mapped files, such as the executable's image). -1 when unknown.
 qint64 StatusKb(QByteArrayView field);
 
+// Starts the peak of the resident memory (status field VmHWM) afresh from now; false when
+// the system cannot.
+bool ResetPeakMemory();
+
 // The file each open descriptor names, a deleted one by the name it had.
 QStringList OpenFiles();
 

@@ -8,8 +8,7 @@
 #include <vector>
 
 // A scripted user for a child process that runs the real event loop: its steps run one after
-// another from that loop, each once its condition holds. A step that spins a nested loop (the
-// player's Open waits in one) is never re-entered from it.
+// another from that loop, each once its condition holds.
 class Scenario final
 {
 public:

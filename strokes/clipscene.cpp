@@ -2,6 +2,7 @@
 
 #include "exception.h"
 #include "kanatable.h"
+#include "strokedata.h"
 #include "strokefile.h"
 
 #include <QDir>
@@ -91,6 +92,12 @@ ClipScene ClipScene::forClip(int clipNumber, const QString &svgDir)
             QStringLiteral("there is no clip %1 (1..%2)").arg(clipNumber).arg(RSMaxNum));
     return ClipScene(StrokeFile::read(svgFileName(clipNumber, svgDir)),
                      QString::fromLatin1(KanaRowOf(clipNumber).reading), Edition().penSpeed);
+}
+
+ClipScene ClipScene::forClip(int clipNumber)
+{
+    return ClipScene(StrokeData::Of(clipNumber), QString::fromLatin1(KanaRowOf(clipNumber).reading),
+                     Edition().penSpeed);
 }
 
 void ClipScene::paintBackground()

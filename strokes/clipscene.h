@@ -34,6 +34,8 @@ public:
     // Clip n (1..71) of the edition this tool links, from the KanjiVG folder, at the edition's
     // pen speed; throws Exception.
     static ClipScene forClip(int clipNumber, const QString &svgDir);
+    // The same from the strokes embedded in the program (StrokeData), for drawing at run time.
+    static ClipScene forClip(int clipNumber);
     static QString svgFileName(int clipNumber, const QString &svgDir);
 
     const Timeline &timeline() const { return m_timeline; }

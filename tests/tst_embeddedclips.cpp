@@ -3,12 +3,13 @@
 #include "clipfile.h"
 #include "clipresources.h"
 #include "clipscene.h"
-#include "ink.h"
 #include "kanatable.h"
+#include "support/ink.h"
 
 #include "support/asf.h"
 #include "support/clipdecoder.h"
 #include "support/edition.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QResource>
@@ -30,12 +31,6 @@ QByteArray resourceBytes(int clip)
 {
     QFile file(ClipResources::path(clip));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -81,7 +76,7 @@ void EmbeddedClipTest::everyClipIsTitledWithItsKana()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(u"clip.wmv"_s);
-    QVERIFY(writeFile(fileName, resourceBytes(clip)));
+    QVERIFY(TestFiles::Write(fileName, resourceBytes(clip)));
     QCOMPARE(ClipDecoder::Title(fileName), QString(QChar(KanaRowOf(clip).kana)));
 }
 
@@ -123,7 +118,7 @@ void EmbeddedClipTest::decodesKa()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(u"ka.wmv"_s);
-    QVERIFY(writeFile(fileName, resourceBytes(kKa)));
+    QVERIFY(TestFiles::Write(fileName, resourceBytes(kKa)));
 
     const ClipDecoder::Clip clip = ClipDecoder::Decode(fileName);
     QCOMPARE(clip.streams, 1);
@@ -166,4 +161,4 @@ void EmbeddedClipTest::sameInputSameBytes()
 }
 
 QTEST_MAIN(EmbeddedClipTest)
-#include "embeddedcliptest.moc"
+#include "tst_embeddedclips.moc"

@@ -1,6 +1,6 @@
 // The SVG path reader and the KanjiVG file reader.
-#include "pathdata.h"
 #include "exception.h"
+#include "pathdata.h"
 #include "strokefile.h"
 
 #include <QFile>
@@ -240,4 +240,4 @@ void PathDataTest::refusesBadFiles()
 }
 
 QTEST_GUILESS_MAIN(PathDataTest)
-#include "pathdatatest.moc"
+#include "tst_pathdata.moc"

@@ -87,4 +87,4 @@ void ClipgenTest::storedNameMustBeTheRows()
 }
 
 QTEST_GUILESS_MAIN(ClipgenTest)
-#include "clipgentest.moc"
+#include "tst_clipgen.moc"

@@ -1,8 +1,8 @@
 // The timeline and the picture of all 71 clips, from the real KanjiVG files.
 #include "clipscene.h"
-#include "ink.h"
 #include "kanatable.h"
 #include "support/edition.h"
+#include "support/ink.h"
 
 #include <QPainter>
 #include <QTest>
@@ -281,4 +281,4 @@ void ClipSceneTest::numbers()
 }
 
 QTEST_MAIN(ClipSceneTest)
-#include "clipscenetest.moc"
+#include "tst_clipscene.moc"
