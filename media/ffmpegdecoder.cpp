@@ -15,6 +15,9 @@ extern "C" {
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -361,8 +364,10 @@ public:
     ~WarmUpClip()
     {
         avcodec_free_context(&m_encoder);
-        if (m_format)
+        if (m_format && m_format->pb) {
+            av_freep(&m_format->pb->buffer);
             avio_context_free(&m_format->pb);
+        }
         avformat_free_context(m_format);
         av_frame_free(&m_frame);
         av_packet_free(&m_packet);
@@ -516,6 +521,10 @@ extern "C" SUMIRO_ENGINE_EXPORT VideoDecoder *sumiro_create_video_decoder()
             avcodec_free_context(&context);
         }
         WarmUp();
+#ifdef __GLIBC__
+        // The warm-up's encoder freed its tables in this thread's own heap, which keeps them.
+        malloc_trim(0);
+#endif
         return true;
     }();
     return new FfmpegDecoder;
