@@ -5,11 +5,14 @@
 #include "kanatable.h"
 #include "mediaplayer.h"
 #include "playback.h"
+#include "practice.h"
+#include "practiceview.h"
 #include "windowcontrols.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
@@ -48,6 +51,7 @@ void TForm1::createControls()
     lbKata = controls.list;
     Label1 = controls.titleLine;
     BitBtn1 = controls.closeButton;
+    m_practice = new Practice(*Panel1, this);
 }
 
 void TForm1::connectHandlers()
@@ -60,6 +64,10 @@ void TForm1::connectHandlers()
             &QWidget::close);
     connect(MediaPlayer1, &TMediaPlayer::notified, this,
             [this] { Application::Guard([this] { MediaPlayer1Notify(); }); });
+    PracticeView *pen = m_practice->view();
+    connect(pen, &PracticeView::pressed, this, &TForm1::Panel1MouseDown);
+    connect(pen, &PracticeView::moved, this, &TForm1::Panel1MouseMove);
+    connect(pen, &PracticeView::released, this, &TForm1::Panel1MouseUp);
     connect(lbKata, &QListWidget::itemDoubleClicked, this, [this] {
         if (Button1->isEnabled())
             Application::Guard([this] { Button1Click(); });
@@ -79,6 +87,8 @@ void TForm1::FormCreate()
 void TForm1::Button1Click()
 {
     const bool buttonHadFocus = Button1->hasFocus();
+    m_practice->showingStarted();
+    m_shownClip = lbKata->currentRow() + 1;
     ShowCommand(*MediaPlayer1, *Button1, *Panel1, lbKata->currentRow());
     m_focusMovedTo = buttonHadFocus ? focusWidget() : nullptr;
     if (m_focusMovedTo)
@@ -90,6 +100,36 @@ void TForm1::MediaPlayer1Notify()
 {
     CompletionHandler(*Button1);
     returnFocusAfterShowing();
+    if (m_shownClip > 0 && !m_closed)
+        m_practice->showingEnded(m_shownClip);
+}
+
+void TForm1::Panel1MouseDown(QPointF position)
+{
+    m_practice->press(position);
+}
+
+void TForm1::Panel1MouseMove(QPointF position)
+{
+    m_practice->move(position);
+}
+
+void TForm1::Panel1MouseUp(QPointF position)
+{
+    m_practice->release(position);
+}
+
+// Esc clears a practice to its clean sheet; otherwise it does nothing, as before.
+void TForm1::FormKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        m_practice->clear();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    FormKeyDown(event);
+    QWidget::keyPressEvent(event);
 }
 
 // Disabling the focused show button moves the focus on; when the button returns, the focus comes

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointF>
 #include <QWidget>
 
+class Practice;
 class QCloseEvent;
+class QKeyEvent;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -31,10 +34,18 @@ public:
     void FormCreate();
     void FormClose();
     void MediaPlayer1Notify();
+    // Writing practice in the panel after a showing.
+    void Panel1MouseDown(QPointF position);
+    void Panel1MouseMove(QPointF position);
+    void Panel1MouseUp(QPointF position);
+    void FormKeyDown(QKeyEvent *event);
+
+    Practice &practice() const { return *m_practice; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void createControls();
@@ -44,6 +55,8 @@ private:
     void leaveFocusWhereItIs();
 
     bool m_closed = false;
+    Practice *m_practice = nullptr;
+    int m_shownClip = 0; // the clip of the last showing, which the panel shows
     // Where the focus went when a showing started from the focused show button disabled it; null
     // once the user has pressed a key or a mouse button in the window meanwhile.
     QWidget *m_focusMovedTo = nullptr;

@@ -17,8 +17,8 @@ const QColor kPaper(255, 255, 255);
 const QColor kBorder(128, 128, 128);
 const QColor kCross(200, 200, 200);
 const QColor kShadow(226, 226, 226);
-const QColor kActive(0xD0, 0x31, 0x2D);
-const QColor kDone(0x1E, 0x1E, 0x1E);
+const QColor kActive(ClipScene::kActiveInk);
+const QColor kDone(ClipScene::kDoneInk);
 const QColor kReading(64, 64, 64);
 const QColor kCount(128, 128, 128);
 

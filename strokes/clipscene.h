@@ -5,6 +5,7 @@
 #include "stroketrace.h"
 #include "timeline.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -26,7 +27,9 @@ public:
     static constexpr double kStrokeBox = 109; // KanjiVG's coordinates
     static constexpr double kPenWidth = 24;
     static constexpr QRectF kMargin{848, 40, 168, 640};
-    static constexpr double kNumberHeight = 36; // least height of a number's digits, in pixels
+    static constexpr double kNumberHeight = 36;  // least height of a number's digits, in pixels
+    static constexpr QRgb kActiveInk = 0xD0312D; // the stroke being drawn, and the numbers
+    static constexpr QRgb kDoneInk = 0x1E1E1E;   // a stroke drawn
 
     // Needs a QGuiApplication (for fonts); throws Exception if the font is missing.
     ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed);

@@ -1,0 +1,217 @@
+#include "practice.h"
+
+#include "practicetexts.h"
+#include "practiceview.h"
+#include "strokedata.h"
+
+#include <QWidget>
+
+#include <utility>
+
+using Verdict = StrokeChecker::Verdict;
+
+namespace {
+
+constexpr double kUnit = ClipScene::kBox.width() / ClipScene::kStrokeBox; // frame pixels
+
+} // namespace
+
+Practice::Practice(QWidget &panel, QObject *parent)
+    : QObject(parent), m_panel(panel), m_view(new PracticeView(&panel))
+{
+    m_hintRun.setDuration(kHintRunMs);
+    m_hintRun.setStartValue(0.0);
+    m_hintRun.setEndValue(1.0);
+    connect(&m_hintRun, &QVariantAnimation::valueChanged, this, &Practice::hintRan);
+    connect(&m_hintRun, &QVariantAnimation::finished, this, [this] {
+        m_hint = PracticePicture::Hint::Red;
+        m_view->setOverlay({}, {});
+        refresh();
+    });
+    m_flash.setSingleShot(true);
+    m_flash.setInterval(kFlashMs);
+    connect(&m_flash, &QTimer::timeout, this, &Practice::refresh);
+}
+
+Practice::~Practice() = default;
+
+QRectF Practice::Box()
+{
+    const QRectF box = ClipScene::kBox;
+    return QRectF(box.topLeft() / 2, box.size() / 2);
+}
+
+QPointF Practice::ToStrokeBox(QPointF panelPosition)
+{
+    return (panelPosition * 2 - ClipScene::kBox.topLeft()) / kUnit;
+}
+
+QPointF Practice::FromStrokeBox(QPointF strokeBoxPoint)
+{
+    return (strokeBoxPoint * kUnit + ClipScene::kBox.topLeft()) / 2;
+}
+
+QString Practice::text() const
+{
+    switch (m_state) {
+    case State::Off:
+        return {};
+    case State::Invited:
+        return QString::fromUtf16(PracticeTexts::kInvite);
+    case State::Practising:
+        return m_session->text();
+    }
+    return {};
+}
+
+void Practice::showingStarted()
+{
+    m_state = State::Off;
+    m_drawing = false;
+    m_hintRun.stop();
+    m_view->hide();
+    describe();
+}
+
+void Practice::showingEnded(int clipNumber)
+{
+    m_state = State::Invited;
+    if (clipNumber != m_clip || !m_scene) {
+        // Drawn now, while the learner looks at the last frame, so the first press paints at once.
+        m_scene.emplace(ClipScene::forClip(clipNumber));
+        m_sheet = m_scene->frame(0);
+        m_session.emplace(StrokeData::Of(clipNumber));
+        m_clip = clipNumber;
+    }
+    m_session->restart();
+    m_view->setInk({});
+    m_view->setOverlay({}, {});
+    m_view->setBox(Box());
+    refresh();
+    // Above the player's surface, which it made after this view.
+    m_view->raise();
+    m_view->show();
+}
+
+void Practice::startPractice()
+{
+    m_state = State::Practising;
+    m_session->restart();
+    m_refused.clear();
+    m_startDot.reset();
+    m_hint = PracticePicture::Hint::None;
+    m_hintRun.stop();
+    m_view->setOverlay({}, {});
+}
+
+void Practice::press(QPointF position)
+{
+    if (m_state == State::Off || !Box().contains(position))
+        return;
+    if (m_state == State::Invited)
+        startPractice();
+    else if (m_session->ignoresPresses())
+        return;
+    else if (m_session->complete())
+        startPractice();
+    // A new try wipes the last refused one; the model, once run, fades.
+    m_refused.clear();
+    m_startDot.reset();
+    if (m_hint == PracticePicture::Hint::Red || m_hintRun.state() == QAbstractAnimation::Running)
+        m_hint = PracticePicture::Hint::Pale;
+    m_hintRun.stop();
+    m_view->setOverlay({}, {});
+    m_drawing = true;
+    m_drawn = {ToStrokeBox(position)};
+    refresh();
+    m_view->setInk({position});
+}
+
+void Practice::move(QPointF position)
+{
+    if (!m_drawing)
+        return;
+    m_drawn.append(ToStrokeBox(position));
+    m_view->addInk(position);
+}
+
+void Practice::release(QPointF position)
+{
+    if (!m_drawing)
+        return;
+    m_drawing = false;
+    if (m_drawn.last() != ToStrokeBox(position))
+        m_drawn.append(ToStrokeBox(position));
+    const qsizetype due = m_session->due();
+    const Verdict verdict = m_session->take(m_drawn);
+    m_view->setInk({});
+    if (verdict != Verdict::Right) {
+        for (const QPointF &point : std::as_const(m_drawn))
+            m_refused.append(point * kUnit + ClipScene::kBox.topLeft());
+        if (verdict == Verdict::Backwards)
+            m_startDot = m_scene->strokes()[due].start();
+        if (m_session->hinting())
+            startHint();
+        if (m_session->repeated())
+            m_flash.start();
+    } else {
+        m_hint = PracticePicture::Hint::None;
+        m_hintRun.stop();
+        m_view->setOverlay({}, {});
+    }
+    refresh();
+}
+
+void Practice::clear()
+{
+    if (m_state != State::Practising)
+        return;
+    m_drawing = false;
+    startPractice();
+    m_view->setInk({});
+    refresh();
+}
+
+void Practice::startHint()
+{
+    m_hint = PracticePicture::Hint::None;
+    m_hintRun.stop();
+    m_hintRun.start();
+}
+
+void Practice::hintRan(const QVariant &value)
+{
+    if (m_state != State::Practising || m_session->complete())
+        return;
+    const StrokeTrace &stroke = m_scene->strokes()[m_session->due()];
+    m_view->setOverlay(stroke.leading(value.toDouble() * stroke.length()),
+                       PracticePicture::kHintRed);
+}
+
+void Practice::refresh()
+{
+    PracticePicture::Content content;
+    content.text = m_flash.isActive() ? QString() : text();
+    if (m_state == State::Practising) {
+        content.scene = &*m_scene;
+        content.sheet = &m_sheet;
+        content.done = m_session->due();
+        content.complete = m_session->complete();
+        content.refused = m_refused;
+        content.startDot = m_startDot;
+        content.hint = m_hint;
+    }
+    m_view->setLayer(PracticePicture::Layer(content, m_view->devicePixelRatioF()));
+    describe();
+}
+
+void Practice::describe()
+{
+    QString description;
+    if (m_state == State::Invited)
+        description = text() + QChar(u'。') +
+                      QString::fromUtf16(PracticeTexts::kLeft).arg(m_session->strokeCount());
+    else if (m_state == State::Practising)
+        description = m_session->description();
+    m_panel.setAccessibleDescription(description);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "clipscene.h"
+#include "practicepicture.h"
+#include "practicesession.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPolygonF>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <optional>
+
+class PracticeView;
+class QWidget;
+
+// Writing practice in the video panel: after a showing the learner traces the kana the panel
+// shows in its box, and each stroke is checked as it is released.
+class Practice final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Practice)
+
+public:
+    enum class State
+    {
+        Off,        // before the first showing, and while a clip plays
+        Invited,    // a showing has ended: the panel still shows its last frame
+        Practising, // the clean sheet, taking ink
+    };
+
+    static constexpr int kHintRunMs = 600;
+    static constexpr int kFlashMs = 180; // a repeated text is gone this long before it returns
+
+    explicit Practice(QWidget &panel, QObject *parent = nullptr);
+    ~Practice() override;
+
+    PracticeView *view() const { return m_view; }
+    State state() const { return m_state; }
+    const PracticeSession *session() const { return m_session ? &*m_session : nullptr; }
+    int clipNumber() const { return m_clip; }
+    // What the panel says now.
+    QString text() const;
+
+    void showingStarted();
+    void showingEnded(int clipNumber);
+    // The pointer, in the panel's pixels.
+    void press(QPointF position);
+    void move(QPointF position);
+    void release(QPointF position);
+    // Back to the clean sheet, the practice started again.
+    void clear();
+
+    // The practice box in the panel's pixels.
+    static QRectF Box();
+    // A panel position in KanjiVG's 109-unit box, and back.
+    static QPointF ToStrokeBox(QPointF panelPosition);
+    static QPointF FromStrokeBox(QPointF strokeBoxPoint);
+
+private:
+    void startPractice();
+    void startHint();
+    void hintRan(const QVariant &value);
+    void refresh();
+    void describe();
+
+    QWidget &m_panel;
+    PracticeView *m_view = nullptr;
+    State m_state = State::Off;
+    int m_clip = 0;
+    std::optional<ClipScene> m_scene;
+    QImage m_sheet;
+    std::optional<PracticeSession> m_session;
+    bool m_drawing = false;
+    QPolygonF m_drawn; // in the 109-unit box
+    QPolygonF m_refused;
+    std::optional<QPointF> m_startDot;
+    PracticePicture::Hint m_hint = PracticePicture::Hint::None;
+    QVariantAnimation m_hintRun;
+    QTimer m_flash;
+};

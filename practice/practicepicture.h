@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class ClipScene;
+class QPainter;
+
+// What the panel shows of a practice, painted in the clip's frame coordinates (1040 x 720, the
+// panel showing it at half size) by the renderer that draws the clips.
+class PracticePicture
+{
+public:
+    enum class Hint
+    {
+        None,
+        Red,  // after the model's stroke has run, until the next press
+        Pale, // from then until the stroke is right
+    };
+
+    struct Content
+    {
+        // Null while the panel still shows the clip's last frame: then only the text is painted.
+        const ClipScene *scene = nullptr;
+        const QImage *sheet = nullptr; // the scene's clean sheet, frame(0)
+        qsizetype done = 0;            // the strokes right so far
+        bool complete = false;
+        QPolygonF refused; // the last refused try, in frame pixels
+        std::optional<QPointF> startDot;
+        Hint hint = Hint::None;
+        QString text;
+    };
+
+    static const QColor kInk;     // the learner's pen
+    static const QColor kRefused; // light grey, never near black
+    static const QColor kHintRed;
+    static const QColor kHintPale;
+
+    // Panel-sized (half the frame) at the device pixel ratio, transparent where nothing is.
+    static QImage Layer(const Content &content, qreal devicePixelRatio);
+    static void Paint(QPainter &painter, const Content &content);
+
+    // Where the texts go: the free column right of the box, below the reading and the count,
+    // within what the panel shows.
+    static QRectF TextArea();
+    static QFont TextFont(const QString &text);
+    // The text broken at its spaces into lines that each fit the column.
+    static QStringList Lines(const QString &text, const QFont &font);
+    static QRectF FlowerArea();
+};

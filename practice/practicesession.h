@@ -1,0 +1,47 @@
+#pragma once
+
+#include "strokechecker.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPolygonF>
+#include <QString>
+
+// One practice of one kana: which stroke is due, the refusals of the tries at it, the hint after
+// three, and the end. Strokes and drawn lines in KanjiVG's 109-unit box.
+class PracticeSession
+{
+public:
+    static constexpr int kHintAfter = 3;  // refused tries at one stroke before the model runs
+    static constexpr int kQuietMs = 1000; // after the end: a double tap must not wipe it
+
+    explicit PracticeSession(const QList<Stroke> &strokes);
+
+    const StrokeChecker &checker() const { return m_checker; }
+    qsizetype strokeCount() const { return m_checker.strokeCount(); }
+    qsizetype due() const { return m_due; } // the strokes right so far
+    qsizetype left() const { return strokeCount() - m_due; }
+    bool complete() const { return m_due >= strokeCount(); }
+    int misses() const { return m_misses; }
+    bool hinting() const { return m_misses >= kHintAfter; }
+    StrokeChecker::Verdict lastVerdict() const { return m_last; }
+    // The last try was refused as the one before it was, so its text comes again.
+    bool repeated() const { return m_repeated; }
+    bool ignoresPresses() const;
+
+    StrokeChecker::Verdict take(const QPolygonF &drawn);
+    void restart();
+
+    // What the panel says now ("" when nothing), and that followed by what is left.
+    QString text() const;
+    QString description() const;
+
+private:
+    StrokeChecker m_checker;
+    qsizetype m_due = 0;
+    int m_misses = 0;
+    bool m_tried = false;
+    bool m_repeated = false;
+    StrokeChecker::Verdict m_last = StrokeChecker::Verdict::Right;
+    QElapsedTimer m_completed;
+};

@@ -1,0 +1,454 @@
+#include "clipscene.h"
+#include "fmain.h"
+#include "practice.h"
+#include "practicepicture.h"
+#include "practicetexts.h"
+#include "practiceview.h"
+#include "strokedata.h"
+#include "support/edition.h"
+#include "support/tracemaker.h"
+#include "support/windowfixture.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+QString Text(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+
+QString Left(qsizetype strokes)
+{
+    return Text(PracticeTexts::kLeft).arg(strokes);
+}
+
+// A kana with a hane at the end of one stroke, and that stroke.
+int HookedPosition()
+{
+    return TestEdition::Pick(4, 1); // オ, い
+}
+qsizetype HookedStroke()
+{
+    return TestEdition::Pick(1, 0);
+}
+constexpr int kKaPosition = 5; // カ, か
+constexpr int kKiPosition = 6; // キ, き: three strokes and more
+
+QColor Pixel(const QImage &image, QPointF panelPoint)
+{
+    return image.pixelColor((panelPoint * image.devicePixelRatio()).toPoint());
+}
+
+bool IsRed(const QColor &c)
+{
+    return c.red() > 180 && c.green() < 120 && c.blue() < 120;
+}
+
+} // namespace
+
+// Writing practice in the real window's panel, with the pointer's real events and the clips'
+// real showings.
+class PracticeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void pointerIsIgnoredBeforeTheFirstShowing();
+    void eachOutcome_data();
+    void eachOutcome();
+    void pictureShowsEachOutcome();
+    void touchDrawsAsTheMouseDoes();
+    void textsAreWholeInsideThePanel();
+    void sheetIsDrawnAtTheScreensPixels();
+
+private:
+    Practice &practice() const { return m_window.form->practice(); }
+    QFrame &panel() const { return *m_window.form->Panel1; }
+    StrokeChecker checker() const
+    {
+        // The panel's kana, whatever the list shows.
+        const int clip = practice().clipNumber();
+        return StrokeChecker(StrokeData::Of(clip ? clip : m_window.form->lbKata->currentRow() + 1));
+    }
+    void show(int position, bool wait = true);
+    // The drawn line, in the 109-unit box, as pointer events on whatever the panel has there.
+    void draw(const QPolygonF &line, bool release = true);
+    void step(const QString &step);
+    QImage grab() const;
+
+    WindowFixture m_window;
+};
+
+void PracticeTest::initTestCase()
+{
+    m_window.start();
+}
+
+void PracticeTest::cleanupTestCase()
+{
+    m_window.finish();
+}
+
+void PracticeTest::show(int position, bool wait)
+{
+    m_window.form->lbKata->setCurrentRow(position);
+    QTest::mouseClick(m_window.form->Button1, Qt::LeftButton);
+    if (wait)
+        m_window.waitForCompletion();
+}
+
+void PracticeTest::draw(const QPolygonF &line, bool release)
+{
+    QList<QPoint> points;
+    for (const QPointF &p : line)
+        if (const QPoint q = Practice::FromStrokeBox(p).toPoint();
+            points.isEmpty() || points.last() != q)
+            points.append(q);
+    QWidget *target = panel().childAt(points.first());
+    if (!target)
+        target = &panel();
+    const QPoint offset = target->mapFrom(&panel(), QPoint(0, 0));
+    QTest::mousePress(target, Qt::LeftButton, {}, points.first() + offset);
+    for (qsizetype i = 1; i < points.size(); ++i)
+        QTest::mouseMove(target, points[i] + offset);
+    if (release)
+        QTest::mouseRelease(target, Qt::LeftButton, {}, points.last() + offset);
+}
+
+// One step of a row: "right N" traces stroke N, "back N" the same from its end, "hookless N" it
+// without its hane, "wronghook N" with the hane the other way, "scribble" something else,
+// "tap" a press without motion, "esc", "wait MS", "show" a showing of the row's kana played
+// through, "click" 筆順を見る pressed and not waited for, "end" its end awaited.
+void PracticeTest::step(const QString &step)
+{
+    const QStringList words = step.split(u' ');
+    const QString what = words.first();
+    const qsizetype n = words.value(1).toInt();
+    TraceMaker hand(quint32(qHash(step)));
+    const StrokeChecker strokes = checker();
+    if (what == u"right") {
+        draw(hand.trace(strokes.line(n)));
+    } else if (what == u"back") {
+        QPolygonF line = hand.trace(strokes.line(n));
+        std::reverse(line.begin(), line.end());
+        draw(line);
+    } else if (what == u"hookless") {
+        draw(hand.trace(strokes.lineWithoutHook(n)));
+    } else if (what == u"wronghook") {
+        const QPolygonF &full = strokes.line(n);
+        QPolygonF line = strokes.lineWithoutHook(n);
+        const QPointF corner = line.last();
+        // The hook turned half round about its corner.
+        for (qsizetype i = line.size(); i < full.size(); ++i)
+            line.append(corner - (full[i] - corner));
+        draw(hand.trace(line));
+    } else if (what == u"scribble") {
+        draw(hand.trace(QPolygonF{{70, 100}, {100, 95}}));
+    } else if (what == u"tap") {
+        draw(QPolygonF{{54, 54}});
+    } else if (what == u"esc") {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : m_window.form.get(),
+                        Qt::Key_Escape);
+    } else if (what == u"wait") {
+        QTest::qWait(int(n));
+    } else if (what == u"show") {
+        show(m_window.form->lbKata->currentRow());
+    } else if (what == u"click") {
+        show(m_window.form->lbKata->currentRow(), false);
+    } else if (what == u"end") {
+        m_window.waitForCompletion();
+    } else {
+        QFAIL(qPrintable(step));
+    }
+}
+
+QImage PracticeTest::grab() const
+{
+    return practice().view()->grab().toImage();
+}
+
+void PracticeTest::pointerIsIgnoredBeforeTheFirstShowing()
+{
+    QCOMPARE(practice().state(), Practice::State::Off);
+    m_window.form->lbKata->setCurrentRow(kKaPosition);
+    draw(QPolygonF{{20, 50}, {90, 50}});
+    QCOMPARE(practice().state(), Practice::State::Off);
+    QVERIFY(!practice().view()->isVisible());
+    QCOMPARE(panel().accessibleDescription(), QString());
+}
+
+void PracticeTest::eachOutcome_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Practice::State>("state");
+    QTest::addColumn<int>("due"); // the strokes right; -1: all of them
+    QTest::addColumn<QString>("text");
+
+    const int ka = kKaPosition;
+    const int kaStrokes = TestEdition::Pick(2, 3);
+    const int hooked = HookedPosition();
+    const QString hook = QString::number(HookedStroke());
+    QStringList before; // the hooked kana's strokes before its hooked one
+    for (qsizetype i = 0; i < HookedStroke(); ++i)
+        before << QStringLiteral("right %1").arg(i);
+    using S = Practice::State;
+
+    QTest::addRow("invited after a showing")
+        << ka << QStringList{u"show"_qs} << S::Invited << 0 << Text(PracticeTexts::kInvite);
+    QTest::addRow("first press starts and draws")
+        << ka << QStringList{u"show"_qs, u"right 0"_qs} << S::Practising << 1 << QString();
+    QTest::addRow("right in order") << kKiPosition << QStringList{u"right 0"_qs, u"right 1"_qs}
+                                    << S::Practising << 2 << QString();
+    QTest::addRow("backwards") << ka << QStringList{u"back 0"_qs} << S::Practising << 0
+                               << Text(PracticeTexts::kBackwards);
+    QTest::addRow("out of order") << ka << QStringList{u"right 1"_qs} << S::Practising << 0
+                                  << Text(PracticeTexts::kOtherStroke);
+    QTest::addRow("no match") << ka << QStringList{u"scribble"_qs} << S::Practising << 0
+                              << Text(PracticeTexts::kNoMatch);
+    QTest::addRow("a tap is no stroke")
+        << ka << QStringList{u"tap"_qs} << S::Practising << 0 << Text(PracticeTexts::kNoMatch);
+    QTest::addRow("right after a refusal clears its text")
+        << ka << QStringList{u"back 0"_qs, u"right 0"_qs} << S::Practising << 1 << QString();
+    QTest::addRow("hane left out") << hooked << before + QStringList{u"hookless "_qs + hook}
+                                   << S::Practising << int(HookedStroke()) + 1 << QString();
+    QTest::addRow("hane the wrong way")
+        << hooked << before + QStringList{u"wronghook "_qs + hook} << S::Practising
+        << int(HookedStroke()) << Text(PracticeTexts::kNoMatch);
+    QTest::addRow("two misses: no hint yet")
+        << ka << QStringList{u"scribble"_qs, u"back 0"_qs} << S::Practising << 0
+        << Text(PracticeTexts::kBackwards);
+    QTest::addRow("hint after three misses")
+        << ka << QStringList{u"scribble"_qs, u"back 0"_qs, u"right 1"_qs} << S::Practising << 0
+        << Text(PracticeTexts::kHint);
+    QTest::addRow("every further miss runs it again")
+        << ka
+        << QStringList{u"scribble"_qs, u"scribble"_qs, u"scribble"_qs, u"wait 700"_qs,
+                       u"scribble"_qs}
+        << S::Practising << 0 << Text(PracticeTexts::kHint);
+    QTest::addRow("right after the hint")
+        << ka << QStringList{u"scribble"_qs, u"scribble"_qs, u"scribble"_qs, u"right 0"_qs}
+        << S::Practising << 1 << QString();
+    QStringList all;
+    for (int i = 0; i < kaStrokes; ++i)
+        all << QStringLiteral("right %1").arg(i);
+    QTest::addRow("completion") << ka << all << S::Practising << -1 << Text(PracticeTexts::kDone);
+    QTest::addRow("presses ignored for a second")
+        << ka << all + QStringList{u"tap"_qs, u"right 0"_qs} << S::Practising << -1
+        << Text(PracticeTexts::kDone);
+    QTest::addRow("a new practice after the second")
+        << ka << all + QStringList{u"wait 1100"_qs, u"right 0"_qs} << S::Practising << 1
+        << QString();
+    QTest::addRow("esc clears to the clean sheet")
+        << ka << QStringList{u"right 0"_qs, u"back 1"_qs, u"esc"_qs} << S::Practising << 0
+        << QString();
+    QTest::addRow("esc then right from the start")
+        << ka << QStringList{u"right 0"_qs, u"esc"_qs, u"right 0"_qs} << S::Practising << 1
+        << QString();
+    QTest::addRow("show button during a practice ends it")
+        << ka << QStringList{u"right 0"_qs, u"click"_qs} << S::Off << 0 << QString();
+    QTest::addRow("pointer ignored during a showing")
+        << ka << QStringList{u"click"_qs, u"right 0"_qs, u"end"_qs} << S::Invited << 0
+        << Text(PracticeTexts::kInvite);
+    QTest::addRow("another kana in the list changes nothing")
+        << kKiPosition << QStringList{u"right 0"_qs, u"select 0"_qs, u"right 1"_qs} << S::Practising
+        << 2 << QString();
+}
+
+void PracticeTest::eachOutcome()
+{
+    QFETCH(int, position);
+    QFETCH(QStringList, steps);
+    QFETCH(Practice::State, state);
+    QFETCH(int, due);
+    QFETCH(QString, text);
+
+    m_window.form->lbKata->setCurrentRow(position);
+    if (practice().state() == Practice::State::Off || practice().clipNumber() != position + 1)
+        show(position);
+    if (practice().state() == Practice::State::Practising)
+        step(u"esc"_qs);
+    for (const QString &s : std::as_const(steps)) {
+        if (s.startsWith(u"select ")) {
+            m_window.form->lbKata->setCurrentRow(s.mid(7).toInt());
+            continue;
+        }
+        step(s);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    m_window.form->lbKata->setCurrentRow(position);
+    QCOMPARE(practice().state(), state);
+    QCOMPARE(practice().text(), text);
+    const QString description = panel().accessibleDescription();
+    if (state == Practice::State::Off) {
+        QCOMPARE(description, QString());
+        QVERIFY(!practice().view()->isVisible());
+        m_window.waitForCompletion();
+        return;
+    }
+    QVERIFY(practice().view()->isVisible());
+    const qsizetype count = practice().session()->strokeCount();
+    if (due < 0) {
+        QVERIFY(practice().session()->complete());
+        QCOMPARE(description, Text(PracticeTexts::kDone));
+        return;
+    }
+    QCOMPARE(practice().session()->due(), due);
+    QCOMPARE(description, text.isEmpty() ? Left(count - due) : text + u'。' + Left(count - due));
+}
+
+void PracticeTest::pictureShowsEachOutcome()
+{
+    show(kKaPosition);
+    const StrokeChecker strokes = checker();
+    const auto middle = [&](qsizetype i) {
+        return Practice::FromStrokeBox(StrokeChecker::Resample(strokes.line(i), 3)[1]);
+    };
+    const QRectF textArea(PracticePicture::TextArea().topLeft() / 2,
+                          PracticePicture::TextArea().size() / 2);
+    const auto hasText = [&](const QImage &image) {
+        for (int y = int(textArea.top()); y < int(textArea.bottom()); ++y)
+            for (int x = int(textArea.left()); x < int(textArea.right()); ++x)
+                if (Pixel(image, QPointF(x, y)).lightness() < 128)
+                    return true;
+        return false;
+    };
+    // The invitation lies over the clip's last frame, which still shows the whole kana.
+    QVERIFY(hasText(grab()));
+    // Over the box the pointer is a cross, over the column beside it not.
+    // (Hovering events sent as they come, since QTest moves the screen's cursor for them.)
+    const auto hover = [&](QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, practice().view()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(practice().view(), &move);
+        return practice().view()->cursor().shape();
+    };
+    QCOMPARE(hover(Practice::Box().center()), Qt::CrossCursor);
+    QCOMPARE(hover(textArea.center()), Qt::ArrowCursor);
+
+    TraceMaker hand(7);
+    // The ink follows the pointer before the release.
+    draw(hand.trace(strokes.line(0)), false);
+    const QPointF inkPoint = practice().view()->ink().value(practice().view()->ink().size() / 2);
+    QColor ink = Pixel(grab(), inkPoint);
+    QVERIFY2(ink.blue() > ink.red() + 40 && ink.lightness() < 120, qPrintable(ink.name()));
+    QTest::mouseRelease(practice().view(), Qt::LeftButton, {},
+                        Practice::FromStrokeBox(strokes.line(0).last()).toPoint());
+    QCOMPARE(practice().session()->due(), 1);
+    const QColor done = Pixel(grab(), middle(0));
+    QVERIFY2(done.lightness() < 60, qPrintable(done.name()));
+
+    // Refused: light grey, never near black, and the same refusal again flashes its text.
+    step(u"scribble"_qs);
+    const QPointF scribble = Practice::FromStrokeBox(QPointF(85, 97.5));
+    const QColor grey = Pixel(grab(), scribble);
+    QVERIFY2(grey.lightness() > 140 && grey.lightness() < 215 && grey.saturation() < 30,
+             qPrintable(grey.name()));
+    QVERIFY(hasText(grab()));
+    step(u"scribble"_qs);
+    QVERIFY(!hasText(grab()));
+    QTRY_VERIFY(hasText(grab()));
+
+    // The third miss runs the model in red, which stays red until the next press, then pale.
+    step(u"scribble"_qs);
+    QCOMPARE(practice().text(), Text(PracticeTexts::kHint));
+    QTest::qWait(Practice::kHintRunMs + 200);
+    QVERIFY2(IsRed(Pixel(grab(), middle(1))), qPrintable(Pixel(grab(), middle(1)).name()));
+    draw(QPolygonF{{15, 100}, {20, 100}}, false);
+    const QColor pale = Pixel(grab(), middle(1));
+    QVERIFY2(pale.red() > 220 && pale.green() > 150 && pale.green() < 215, qPrintable(pale.name()));
+    QTest::mouseRelease(practice().view(), Qt::LeftButton, {},
+                        Practice::FromStrokeBox({20, 100}).toPoint());
+    // A further miss runs it again; a press while it runs fades it at once.
+    QVERIFY(!IsRed(Pixel(grab(), middle(1))));
+    QTRY_VERIFY(IsRed(Pixel(grab(), middle(1))));
+    draw(QPolygonF{{15, 100}, {20, 100}}, false);
+    QCOMPARE(Pixel(grab(), middle(1)), pale);
+    QTest::mouseRelease(practice().view(), Qt::LeftButton, {},
+                        Practice::FromStrokeBox({20, 100}).toPoint());
+
+    // The end: a flower circle beside the character.
+    step(u"esc"_qs);
+    for (qsizetype i = 0; i < strokes.strokeCount(); ++i)
+        step(QStringLiteral("right %1").arg(i));
+    QVERIFY(practice().session()->complete());
+    const QImage end = grab();
+    const QRectF flower(PracticePicture::FlowerArea().topLeft() / 2,
+                        PracticePicture::FlowerArea().size() / 2);
+    int red = 0;
+    for (int y = int(flower.top()); y < int(flower.bottom()); ++y)
+        for (int x = int(flower.left()); x < int(flower.right()); ++x)
+            red += IsRed(Pixel(end, QPointF(x, y))) ? 1 : 0;
+    QVERIFY2(red > 200, qPrintable(QString::number(red)));
+}
+
+// Qt makes mouse events of a touch the panel does not take as such: a finger writes.
+void PracticeTest::touchDrawsAsTheMouseDoes()
+{
+    if (practice().state() == Practice::State::Off)
+        show(kKaPosition);
+    if (practice().state() == Practice::State::Practising)
+        step(u"esc"_qs);
+    static QPointingDevice *const touch = QTest::createTouchDevice();
+    TraceMaker hand(11);
+    const QPolygonF trace = hand.trace(checker().line(0));
+    QWidget *window = m_window.form.get();
+    const auto at = [&](QPointF p) {
+        return practice().view()->mapTo(window, Practice::FromStrokeBox(p).toPoint());
+    };
+    QTest::touchEvent(window, touch).press(0, at(trace.first()));
+    for (const QPointF &p : trace)
+        QTest::touchEvent(window, touch).move(0, at(p));
+    QTest::touchEvent(window, touch).release(0, at(trace.last()));
+    QTRY_COMPARE(practice().session()->due(), 1);
+    QCOMPARE(practice().text(), QString());
+}
+
+void PracticeTest::textsAreWholeInsideThePanel()
+{
+    const QRectF shown(0, 0, ClipScene::kShownWidth, ClipScene::kFrameSize.height());
+    const QRectF area = PracticePicture::TextArea();
+    QVERIFY(shown.contains(area));
+    QVERIFY(!area.intersects(ClipScene::kBox));
+    for (const char16_t *text :
+         {PracticeTexts::kInvite, PracticeTexts::kBackwards, PracticeTexts::kOtherStroke,
+          PracticeTexts::kNoMatch, PracticeTexts::kHint, PracticeTexts::kDone}) {
+        const QFont font = PracticePicture::TextFont(Text(text));
+        const QStringList lines = PracticePicture::Lines(Text(text), font);
+        const QFontMetricsF metrics(font);
+        QVERIFY(lines.size() <= 3);
+        // Whole: every character of the text is on some line.
+        QCOMPARE(lines.join(u' '), Text(text));
+        for (const QString &line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= area.width(), qPrintable(line));
+        QVERIFY(lines.size() * metrics.height() * 1.35 <= area.height());
+    }
+}
+
+void PracticeTest::sheetIsDrawnAtTheScreensPixels()
+{
+    show(kKaPosition);
+    step(u"right 0"_qs);
+    const qreal ratio = practice().view()->devicePixelRatioF();
+    QCOMPARE(qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_qs).toDouble(), ratio);
+    const QImage &layer = practice().view()->layer();
+    QCOMPARE(layer.size(), (ClipScene::kFrameSize / 2) * ratio);
+    QCOMPARE(layer.devicePixelRatio(), ratio);
+    QCOMPARE(grab().size(), (ClipScene::kFrameSize / 2) * ratio);
+}
+
+QTEST_MAIN(PracticeTest)
+#include "tst_practice.moc"

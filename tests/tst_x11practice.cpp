@@ -1,0 +1,126 @@
+#include "fmain.h"
+#include "practice.h"
+#include "practicetexts.h"
+#include "practiceview.h"
+#include "strokechecker.h"
+#include "strokedata.h"
+#include "support/edition.h"
+#include "support/tracemaker.h"
+#include "support/windowfixture.h"
+#include "support/xtestpointer.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <optional>
+
+// A practice on a real X server, its strokes coming as the server's own pointer events (XTest),
+// and the screenshots of a practice in progress and of its end.
+class X11PracticeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void strokesFromTheXTestPointerAreAccepted();
+    void cleanupTestCase();
+
+private:
+    void pointerTo(QPointF strokeBoxPoint);
+    void button(bool down);
+    // The line in the 109-unit box, pressed, moved along and (unless told) released.
+    void draw(const QPolygonF &line, bool release = true);
+    void save(const QString &name) const;
+
+    WindowFixture m_window;
+    std::optional<XTestPointer> m_pointer;
+};
+
+void X11PracticeTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_qs);
+    m_pointer.emplace();
+    QVERIFY2(m_pointer->error().isEmpty(), qPrintable(m_pointer->error()));
+    m_window.start();
+}
+
+void X11PracticeTest::pointerTo(QPointF strokeBoxPoint)
+{
+    const QPoint global =
+        m_window.form->Panel1->mapToGlobal(Practice::FromStrokeBox(strokeBoxPoint).toPoint());
+    m_pointer->moveTo(global);
+    // As a hand moves: the server's events come one by one, each handled before the next.
+    QTest::qWait(4);
+}
+
+void X11PracticeTest::button(bool down)
+{
+    m_pointer->setButton(down);
+    QTest::qWait(30);
+}
+
+void X11PracticeTest::draw(const QPolygonF &line, bool release)
+{
+    pointerTo(line.first());
+    QTest::qWait(30);
+    button(true);
+    for (const QPointF &point : line)
+        pointerTo(point);
+    if (release)
+        button(false);
+}
+
+void X11PracticeTest::save(const QString &name) const
+{
+    const QString out = qEnvironmentVariable("SUMIRO_SCREENSHOT_DIR", QDir::tempPath());
+    QVERIFY(QDir().mkpath(out));
+    const QString edition = TestEdition::Pick(QString(), u"-hiragana"_qs);
+    const QImage shot = m_window.form->screen()->grabWindow(m_window.form->winId()).toImage();
+    QVERIFY(shot.save(out + u'/' + name + edition + QStringLiteral(".png")));
+}
+
+void X11PracticeTest::strokesFromTheXTestPointerAreAccepted()
+{
+    m_window.form->lbKata->setCurrentRow(5); // カ, か
+    m_window.form->Button1->click();
+    m_window.waitForCompletion();
+    Practice &practice = m_window.form->practice();
+    QCOMPARE(practice.state(), Practice::State::Invited);
+
+    const StrokeChecker strokes(StrokeData::Of(6));
+    const qsizetype last = strokes.strokeCount() - 1;
+    for (qsizetype i = 0; i < last; ++i) {
+        TraceMaker hand(quint32(100 + i));
+        draw(hand.trace(strokes.line(i)));
+        QTRY_COMPARE(practice.session()->due(), i + 1);
+    }
+    // The last stroke half drawn, the pen still down: the ink follows the X pointer.
+    TraceMaker hand(200);
+    const QPolygonF lastTrace = hand.trace(strokes.line(last));
+    draw(lastTrace.first(lastTrace.size() / 2), false);
+    QTRY_VERIFY(practice.view()->ink().size() > 3);
+    QTest::qWait(100);
+    save(u"practice"_qs);
+    for (const QPointF &point : lastTrace.sliced(lastTrace.size() / 2))
+        pointerTo(point);
+    button(false);
+    QTRY_VERIFY(practice.session()->complete());
+    QCOMPARE(practice.text(), QString::fromUtf16(PracticeTexts::kDone));
+    QCOMPARE(m_window.form->Panel1->accessibleDescription(),
+             QString::fromUtf16(PracticeTexts::kDone));
+    QTest::qWait(100);
+    save(u"practice-done"_qs);
+}
+
+void X11PracticeTest::cleanupTestCase()
+{
+    m_window.finish();
+    m_pointer.reset();
+}
+
+QTEST_MAIN(X11PracticeTest)
+#include "tst_x11practice.moc"
