@@ -42,12 +42,6 @@ QByteArray currentDirectoryOf(qint64 pid)
     return n < 0 ? QByteArray() : target.left(n);
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QFile::Permissions modeOf(const QString &path)
 {
     return QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -183,14 +177,14 @@ void CacheFolderTest::clipFolder()
         break;
     case Home::FolderThere:
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(writeFile(folder + u"/notes.txt"_qs, kUsersBytes));
+        QVERIFY(TestFiles::Write(folder + u"/notes.txt"_qs, kUsersBytes));
         break;
     case Home::FileInTheWay:
         QVERIFY(QDir().mkpath(root + u"/home/.cache"_qs));
-        QVERIFY(writeFile(folder, kUsersBytes));
+        QVERIFY(TestFiles::Write(folder, kUsersBytes));
         break;
     case Home::CacheHomeIsAFile:
-        QVERIFY(writeFile(root + u"/xdg"_qs, kUsersBytes));
+        QVERIFY(TestFiles::Write(root + u"/xdg"_qs, kUsersBytes));
         env.insert(u"XDG_CACHE_HOME"_qs, root + u"/xdg"_qs);
         break;
     case Home::CacheHomeNotText: {

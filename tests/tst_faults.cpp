@@ -38,12 +38,6 @@ constexpr int kClipRow = 5; // カ
 const QByteArray kOtherProgramBytes = "another program's file";
 constexpr int kChildTimeoutMs = 150000;
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // What the directory holds, hidden part files included.
 QString listing(const QString &dir)
 {
@@ -196,7 +190,7 @@ private:
 void replaceWithOtherProgramsFile(const QString &name)
 {
     const QString other = name + QStringLiteral(".other");
-    if (!writeFile(other, kOtherProgramBytes) || !QFile::remove(name) ||
+    if (!TestFiles::Write(other, kOtherProgramBytes) || !QFile::remove(name) ||
         !QFile::rename(other, name))
         qFatal("cannot replace %s", qPrintable(name));
 }
@@ -593,7 +587,7 @@ void FaultTest::faultTable()
     if (QTest::currentTestFailed())
         return;
     for (auto it = run.usersFiles.cbegin(); it != run.usersFiles.cend(); ++it)
-        QVERIFY(writeFile(dir + u'/' + it.key(), it.value()));
+        QVERIFY(TestFiles::Write(dir + u'/' + it.key(), it.value()));
     const QByteArray folder = QFile::encodeName(dir) + '/' + setup->folder;
     if (!setup->folder.isEmpty())
         QVERIFY(::mkdir(folder.constData(), 0777) == 0);

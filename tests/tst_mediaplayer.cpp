@@ -5,6 +5,7 @@
 #include "support/clipdecoder.h"
 #include "support/processinfo.h"
 #include "support/raisedmessage.h"
+#include "support/storedclip.h"
 #include "support/testfiles.h"
 
 #include <QApplication>
@@ -48,19 +49,6 @@ double meanDifference(const QImage &a, const QImage &b)
         }
     }
     return double(sum) / (3.0 * x.width() * x.height());
-}
-
-QByteArray clipBytes(int n)
-{
-    const QByteArrayView bytes = RSKata[static_cast<std::size_t>(n)]->Memory();
-    return QByteArray(bytes.data(), bytes.size());
-}
-
-bool writeFile(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 // Records the clip times of the pictures the player paints.
@@ -368,7 +356,7 @@ void MediaPlayerTest::oneFailureNeverSticks_data()
     // How the bad file fails: "open" raises; "decoding" opens, and its playback ends with the
     // engine's text; "end" opens, and its playback ends early, as a clip that ends.
     QTest::addColumn<QString>("failure");
-    const QByteArray clip = clipBytes(kClipKa);
+    const QByteArray clip = StoredClipBytes(kClipKa);
     QByteArray garbage(40000, '\0');
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919 + 13) % 251);
@@ -402,7 +390,7 @@ void MediaPlayerTest::oneFailureNeverSticks()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, failure);
-    QVERIFY(writeFile(QStringLiteral("bad.wmv"), bytes));
+    QVERIFY(TestFiles::Write(QStringLiteral("bad.wmv"), bytes));
     QFrame panel;
     showIn(panel);
     QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
@@ -547,7 +535,7 @@ void MediaPlayerTest::nothingWaitsForAStalledRead()
     QFETCH(QString, operation);
     constexpr auto kStall = std::chrono::seconds(4);
     std::signal(SIGPIPE, SIG_IGN); // the feeder's writes after a close fail, no more
-    const QByteArray clip = clipBytes(kClipKa);
+    const QByteArray clip = StoredClipBytes(kClipKa);
     const auto headerSize = qsizetype(qFromLittleEndian<quint64>(clip.constData() + 16));
     const qsizetype firstPart = headerSize + 50 + 3 * 8000;
     QVERIFY(::mkfifo("stalled.wmv", 0600) == 0);
