@@ -40,7 +40,7 @@ void OpenClips()
     releaseClipPages();
 }
 
-void WriteClip(int clipNumber, const QString &fileName)
+FileHandle WriteClip(int clipNumber, const QString &fileName)
 {
     const auto &stream = RSKata.at(static_cast<std::size_t>(clipNumber));
     if (!stream) {
@@ -48,7 +48,7 @@ void WriteClip(int clipNumber, const QString &fileName)
                             .arg(QString::fromLatin1(KanaRowOf(clipNumber).clipName)));
     }
     const auto release = qScopeGuard(releaseClipPages);
-    stream->SaveToFile(fileName);
+    return stream->SaveToFile(fileName);
 }
 
 void ReleaseClips()

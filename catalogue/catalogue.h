@@ -13,9 +13,10 @@ extern std::array<std::unique_ptr<TResourceStream>, RSMaxNum + 1> RSKata;
 // Throws Exception("<clip name> リソースが見つかりません"), e.g. "KAkata", for a missing clip.
 void OpenClips();
 
-// Writes the whole of clip clipNumber to fileName (relative to the current directory).
-// Throws Exception naming the file's full path when it cannot be created.
-void WriteClip(int clipNumber, const QString &fileName);
+// Writes the whole of clip clipNumber to fileName (relative to the current directory); returns
+// the file written, open for reading. Throws Exception naming the file's full path when it cannot
+// be created.
+FileHandle WriteClip(int clipNumber, const QString &fileName);
 
 // Destroys streams 1 to RSMaxNum in that order.
 void ReleaseClips();

@@ -1,6 +1,7 @@
 // The decoding engine on FFmpeg's libraries, built as a module of its own: libavformat demuxes
-// the clip file, libavcodec decodes its video stream and libswscale converts each frame straight
-// to the display size, colour conversion and scaling in one pass.
+// the clip file, read through the descriptor the player hands over, libavcodec decodes its video
+// stream and libswscale converts each frame straight to the display size, colour conversion and
+// scaling in one pass.
 #include "videodecoder.h"
 
 extern "C" {
@@ -12,13 +13,30 @@ extern "C" {
 }
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr AVRational kMicroseconds{1, 1000000};
+
+// FFmpeg 7 hands over the bytes to write as const.
+#if LIBAVFORMAT_VERSION_MAJOR < 61
+using WrittenBytes = uint8_t *;
+#else
+using WrittenBytes = const uint8_t *;
+#endif
 
 class FfmpegDecoder final : public VideoDecoder
 {
@@ -35,9 +53,10 @@ public:
         sws_freeContext(m_scaler);
     }
 
-    bool open(const char *fileName) override
+    bool open(int descriptor, const char *fileName) override
     {
         close();
+        m_descriptor = descriptor;
         if (!m_frame)
             m_frame = av_frame_alloc();
         if (!m_received)
@@ -46,15 +65,8 @@ public:
             m_packet = av_packet_alloc();
         if (!m_frame || !m_received || !m_packet)
             return fail(AVERROR(ENOMEM));
-        // The format named by the file's extension, as a media device is chosen, saves probing
-        // (and loading the pages of every other demuxer); anything else is probed.
-        int result = -1;
-        if (const AVInputFormat *format = formatByExtension(fileName))
-            result = avformat_open_input(&m_format, fileName, format, nullptr);
-        if (result < 0)
-            result = avformat_open_input(&m_format, fileName, nullptr, nullptr);
-        if (result < 0)
-            return fail(result);
+        if (const int opened = openInput(formatByExtension(fileName)); opened < 0)
+            return fail(opened);
         // The clip's header names the codec, frame size and rate: no frames need probing.
         m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (m_stream < 0)
@@ -68,7 +80,9 @@ public:
         m_width = stream->codecpar->width;
         m_height = stream->codecpar->height;
         m_timeBase = stream->time_base;
-        m_interval = intervalOf(*stream);
+        m_duration = stream->duration > 0
+                         ? av_rescale_q(stream->duration, stream->time_base, kMicroseconds)
+                         : 0;
         m_error.clear();
         m_firstTime = AV_NOPTS_VALUE;
         m_draining = false;
@@ -95,6 +109,11 @@ public:
     {
         avcodec_free_context(&m_codec);
         avformat_close_input(&m_format);
+        if (m_io)
+            av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+        if (m_descriptor >= 0)
+            ::close(std::exchange(m_descriptor, -1));
         m_decoder = nullptr;
         m_stream = -1;
         m_width = m_height = 0;
@@ -103,9 +122,20 @@ public:
             av_frame_unref(m_frame);
     }
 
+    void releaseFile() override
+    {
+        // The descriptor stays valid for the reader, on the null device from now on: a read
+        // under way ends with the file's, the next one reads the end.
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (null >= 0 && m_descriptor >= 0)
+            ::dup2(null, m_descriptor);
+        if (null >= 0)
+            ::close(null);
+    }
+
     int width() const override { return m_width; }
     int height() const override { return m_height; }
-    std::int64_t frameInterval() const override { return m_interval; }
+    std::int64_t durationUs() const override { return m_duration; }
 
     Result next(std::int64_t &timeUs) override
     {
@@ -183,6 +213,61 @@ public:
     const char *error() const override { return m_error.c_str(); }
 
 private:
+    static constexpr int kReadSize = 32768;
+
+    // A file named .wmv is an ASF file or no clip: a probe would play whatever else it holds.
+    int openInput(const AVInputFormat *format)
+    {
+        if (m_descriptor < 0)
+            return AVERROR(EBADF);
+        auto *buffer = static_cast<unsigned char *>(av_malloc(kReadSize));
+        if (!buffer)
+            return AVERROR(ENOMEM);
+        m_io = avio_alloc_context(buffer, kReadSize, 0, this, &FfmpegDecoder::readPacket, nullptr,
+                                  &FfmpegDecoder::seekTo);
+        if (!m_io) {
+            av_free(buffer);
+            return AVERROR(ENOMEM);
+        }
+        // A pipe is read as it comes, without going back.
+        if (::lseek(m_descriptor, 0, SEEK_CUR) < 0)
+            m_io->seekable = 0;
+        m_format = avformat_alloc_context();
+        if (!m_format)
+            return AVERROR(ENOMEM);
+        m_format->pb = m_io;
+        m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // On failure it frees the context and leaves the I/O context to its owner.
+        return avformat_open_input(&m_format, nullptr, format, nullptr);
+    }
+
+    static int readPacket(void *opaque, std::uint8_t *buffer, int size)
+    {
+        const int descriptor = static_cast<FfmpegDecoder *>(opaque)->m_descriptor;
+        for (;;) {
+            const ssize_t n = ::read(descriptor, buffer, std::size_t(size));
+            if (n > 0)
+                return int(n);
+            if (n == 0)
+                return AVERROR_EOF;
+            if (errno != EINTR)
+                return AVERROR(errno);
+        }
+    }
+
+    static std::int64_t seekTo(void *opaque, std::int64_t offset, int whence)
+    {
+        const int descriptor = static_cast<FfmpegDecoder *>(opaque)->m_descriptor;
+        if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
+            struct stat status = {};
+            return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
+                       ? std::int64_t(status.st_size)
+                       : AVERROR(ENOSYS);
+        }
+        const off_t position = ::lseek(descriptor, offset, whence & ~AVSEEK_FORCE);
+        return position < 0 ? AVERROR(errno) : std::int64_t(position);
+    }
+
     // On the decoding thread, at the first frame, once the output size is known.
     int openCodec()
     {
@@ -240,22 +325,15 @@ private:
         if (pts == AV_NOPTS_VALUE)
             pts = frame.pts;
         if (pts == AV_NOPTS_VALUE)
-            return m_lastTime += m_interval;
+            return m_lastTime; // shown with the frame before
         if (m_firstTime == AV_NOPTS_VALUE)
             m_firstTime = pts;
         m_lastTime = av_rescale_q(pts - m_firstTime, m_timeBase, kMicroseconds);
         return m_lastTime;
     }
 
-    static std::int64_t intervalOf(const AVStream &stream)
-    {
-        for (const AVRational rate : {stream.avg_frame_rate, stream.r_frame_rate}) {
-            if (rate.num > 0 && rate.den > 0)
-                return av_rescale(1000000, rate.den, rate.num);
-        }
-        return 1000000 / 30;
-    }
-
+    int m_descriptor = -1;
+    AVIOContext *m_io = nullptr;
     AVFormatContext *m_format = nullptr;
     const AVCodec *m_decoder = nullptr;
     AVCodecContext *m_codec = nullptr; // opened at the first frame
@@ -268,13 +346,158 @@ private:
     int m_height = 0;
     int m_lowres = 0;
     AVRational m_timeBase{1, 1000};
-    std::int64_t m_interval = 1000000 / 30;
+    std::int64_t m_duration = 0;
     std::int64_t m_firstTime = AV_NOPTS_VALUE;
     std::int64_t m_lastTime = 0;
     bool m_draining = false;
     bool m_haveFrame = false;
     std::string m_error;
 };
+
+// A clip of two small frames in the clips' format, in a file in memory.
+class WarmUpClip final
+{
+public:
+    WarmUpClip() : m_file(::memfd_create("sumiro-warm-up", MFD_CLOEXEC)) {}
+    WarmUpClip(const WarmUpClip &) = delete;
+    WarmUpClip &operator=(const WarmUpClip &) = delete;
+    ~WarmUpClip()
+    {
+        avcodec_free_context(&m_encoder);
+        if (m_format && m_format->pb) {
+            av_freep(&m_format->pb->buffer);
+            avio_context_free(&m_format->pb);
+        }
+        avformat_free_context(m_format);
+        av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
+        if (m_file >= 0)
+            ::close(m_file);
+    }
+
+    // A descriptor of the clip written, at its start; -1 when it could not be made.
+    int write()
+    {
+        const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_WMV1);
+        m_encoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+        m_frame = av_frame_alloc();
+        m_packet = av_packet_alloc();
+        if (m_file < 0 || !m_encoder || !m_frame || !m_packet ||
+            avformat_alloc_output_context2(&m_format, nullptr, "asf", nullptr) < 0)
+            return -1;
+        m_encoder->width = kWidth;
+        m_encoder->height = kHeight;
+        m_encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+        m_encoder->time_base = {1, 30};
+        if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
+            m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        AVStream *stream = avformat_new_stream(m_format, nullptr);
+        auto *buffer = static_cast<unsigned char *>(av_malloc(4096));
+        if (!stream || !buffer || avcodec_open2(m_encoder, codec, nullptr) < 0 ||
+            avcodec_parameters_from_context(stream->codecpar, m_encoder) < 0) {
+            av_free(buffer);
+            return -1;
+        }
+        stream->time_base = m_encoder->time_base;
+        m_format->pb = avio_alloc_context(buffer, 4096, 1, this, nullptr, &WarmUpClip::writeOut,
+                                          &WarmUpClip::seekOut);
+        if (!m_format->pb) {
+            av_free(buffer);
+            return -1;
+        }
+        m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        if (avformat_write_header(m_format, nullptr) < 0)
+            return -1;
+        m_frame->format = AV_PIX_FMT_YUV420P;
+        m_frame->width = kWidth;
+        m_frame->height = kHeight;
+        if (av_frame_get_buffer(m_frame, 0) < 0)
+            return -1;
+        for (int n = 0; n < 2; ++n) {
+            if (av_frame_make_writable(m_frame) < 0)
+                return -1;
+            for (int plane = 0; plane < 3; ++plane) {
+                const int rows = plane == 0 ? kHeight : kHeight / 2;
+                for (int row = 0; row < rows; ++row)
+                    std::memset(m_frame->data[plane] + row * m_frame->linesize[plane],
+                                plane == 0 ? 64 * n + row : 128, std::size_t(kWidth));
+            }
+            m_frame->pts = n;
+            if (!encode(m_frame, *stream))
+                return -1;
+        }
+        if (!encode(nullptr, *stream) || av_write_trailer(m_format) < 0)
+            return -1;
+        avio_flush(m_format->pb);
+        return ::lseek(m_file, 0, SEEK_SET) == 0 ? ::dup(m_file) : -1;
+    }
+
+    static constexpr int kWidth = 64;
+    static constexpr int kHeight = 48;
+
+private:
+    bool encode(const AVFrame *frame, const AVStream &stream)
+    {
+        if (avcodec_send_frame(m_encoder, frame) < 0)
+            return false;
+        for (;;) {
+            const int received = avcodec_receive_packet(m_encoder, m_packet);
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                return true;
+            if (received < 0)
+                return false;
+            av_packet_rescale_ts(m_packet, m_encoder->time_base, stream.time_base);
+            m_packet->stream_index = stream.index;
+            if (av_interleaved_write_frame(m_format, m_packet) < 0)
+                return false;
+        }
+    }
+
+    static int writeOut(void *opaque, WrittenBytes bytes, int size)
+    {
+        const int file = static_cast<WarmUpClip *>(opaque)->m_file;
+        return ::write(file, bytes, std::size_t(size)) == size ? size : AVERROR(EIO);
+    }
+
+    static std::int64_t seekOut(void *opaque, std::int64_t offset, int whence)
+    {
+        const int file = static_cast<WarmUpClip *>(opaque)->m_file;
+        if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
+            struct stat status = {};
+            return ::fstat(file, &status) == 0 ? std::int64_t(status.st_size) : AVERROR(EIO);
+        }
+        const off_t position = ::lseek(file, offset, whence & ~AVSEEK_FORCE);
+        return position < 0 ? AVERROR(errno) : std::int64_t(position);
+    }
+
+    int m_file = -1;
+    AVCodecContext *m_encoder = nullptr;
+    AVFormatContext *m_format = nullptr;
+    AVFrame *m_frame = nullptr;
+    AVPacket *m_packet = nullptr;
+};
+
+// What a showing does for the first time in a process (the demuxer's, decoder's and
+// converter's first pages, the codec's tables at the reduced size), done once at load, off the
+// GUI thread, with nothing shown: a small clip of the same kind played through to its end.
+void WarmUp()
+{
+    const int file = WarmUpClip().write();
+    if (file < 0)
+        return;
+    FfmpegDecoder decoder;
+    if (!decoder.open(file, "warm-up.wmv"))
+        return;
+    constexpr int kWidth = WarmUpClip::kWidth / 2;
+    constexpr int kHeight = WarmUpClip::kHeight / 2;
+    decoder.setOutputSize(kWidth, kHeight);
+    // As the player's own images: padded past the last row.
+    std::vector<std::uint8_t> picture(std::size_t(kWidth * 4 * kHeight) + 256);
+    std::int64_t time = 0;
+    while (decoder.next(time) == VideoDecoder::Result::Frame)
+        decoder.convert(picture.data(), kWidth * 4, kWidth, kHeight);
+    decoder.rewind();
+}
 
 } // namespace
 
@@ -297,6 +520,11 @@ extern "C" SUMIRO_ENGINE_EXPORT VideoDecoder *sumiro_create_video_decoder()
                 avcodec_open2(context, codec, nullptr);
             avcodec_free_context(&context);
         }
+        WarmUp();
+#ifdef __GLIBC__
+        // The warm-up's encoder freed its tables in this thread's own heap, which keeps them.
+        malloc_trim(0);
+#endif
         return true;
     }();
     return new FfmpegDecoder;

@@ -9,6 +9,7 @@
 
 #include <future>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -52,8 +53,27 @@ CreateVideoDecoderFunction load()
     return nullptr;
 }
 
-std::once_flag started;
+std::function<void()> loadHook;
+
+std::mutex engineMutex;
 std::shared_future<CreateVideoDecoderFunction> engine;
+
+std::shared_future<CreateVideoDecoderFunction> startedLoad()
+{
+    std::lock_guard lock(engineMutex);
+    if (!engine.valid()) {
+        try {
+            engine = std::async(std::launch::async, [] {
+                         if (loadHook)
+                             loadHook();
+                         return load();
+                     }).share();
+        } catch (const std::system_error &error) {
+            qWarning("cannot start loading the playback engine: %s", error.what());
+        }
+    }
+    return engine;
+}
 
 } // namespace
 
@@ -61,14 +81,19 @@ namespace MediaEngine {
 
 void StartLoading()
 {
-    std::call_once(started, [] { engine = std::async(std::launch::async, load).share(); });
+    startedLoad();
 }
 
 std::unique_ptr<VideoDecoder> CreateDecoder()
 {
-    StartLoading();
-    const CreateVideoDecoderFunction create = engine.get();
+    const std::shared_future<CreateVideoDecoderFunction> loaded = startedLoad();
+    const CreateVideoDecoderFunction create = loaded.valid() ? loaded.get() : nullptr;
     return std::unique_ptr<VideoDecoder>(create ? create() : nullptr);
+}
+
+void SetLoadHook(std::function<void()> hook)
+{
+    loadHook = std::move(hook);
 }
 
 } // namespace MediaEngine

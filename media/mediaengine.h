@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class VideoDecoder;
@@ -9,12 +10,17 @@ class VideoDecoder;
 // own, so neither the window's first paint nor the GUI thread waits for the dynamic linker.
 namespace MediaEngine {
 
-// Starts loading the engine, once; returns at once.
+// Starts loading the engine, once; returns at once. When no thread can be started for it (a
+// limit on processes), nothing is loading and the next call tries again.
 void StartLoading();
 
 // A new decoder; waits for the load when it is still going on. Null when the engine cannot be
-// loaded (its module or FFmpeg's libraries missing or broken): then the machine has no media
-// device for the clips.
+// loaded (its module or FFmpeg's libraries missing or broken, or no thread to load it on): then
+// the machine has no media device for the clips.
 std::unique_ptr<VideoDecoder> CreateDecoder();
+
+// For tests: runs on the loading thread before the module is loaded, so a test can hold the
+// load back for as long as it needs. Set it before the first StartLoading.
+void SetLoadHook(std::function<void()> hook);
 
 } // namespace MediaEngine

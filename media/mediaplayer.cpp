@@ -11,6 +11,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const QString &noDeviceText()
@@ -19,14 +26,13 @@ const QString &noDeviceText()
     return text;
 }
 
-// The name as the engine's file functions take it.
-QByteArray engineFileName(const QString &fileName)
+// The file named, as the system spells the name; its error's text when it cannot be opened.
+FileHandle openForReading(const QString &fileName, QString &error)
 {
-#ifdef Q_OS_WIN
-    return fileName.toUtf8();
-#else
-    return QFile::encodeName(fileName);
-#endif
+    FileHandle file(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.isValid())
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    return file;
 }
 
 } // namespace
@@ -43,35 +49,65 @@ bool TMediaPlayer::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && watched == parent()) {
         watched->removeEventFilter(this);
-        // Once this paint is on the screen.
-        QTimer::singleShot(0, this, [] { MediaEngine::StartLoading(); });
+        // Once this paint is on the screen; the worker's start is then no part of the first
+        // showing either.
+        QTimer::singleShot(0, this, [this] {
+            MediaEngine::StartLoading();
+            startWorker();
+        });
     }
     return QObject::eventFilter(watched, event);
+}
+
+// A process at its limit of threads is a machine without the media device, for now: the next
+// Open tries again.
+bool TMediaPlayer::startWorker()
+{
+    if (m_worker)
+        return true;
+    PlaybackWorker::Sink sink;
+    // Posted, as the media system's window messages are: handled by the event loop.
+    sink.frameReady = [this] {
+        QMetaObject::invokeMethod(this, &TMediaPlayer::presentFrame, Qt::QueuedConnection);
+    };
+    sink.ended = [this](int generation, bool error, const QString &text) {
+        QMetaObject::invokeMethod(
+            this, [=, this] { playbackEnded(generation, error, text); }, Qt::QueuedConnection);
+    };
+    try {
+        m_worker = std::make_unique<PlaybackWorker>(std::move(sink));
+    } catch (const std::system_error &error) {
+        qWarning("cannot start the playback thread: %s", error.what());
+        return false;
+    }
+    return true;
 }
 
 void TMediaPlayer::Open()
 {
     Close();
     m_lastError.clear();
-    if (!m_worker) {
-        std::unique_ptr<VideoDecoder> decoder = MediaEngine::CreateDecoder();
-        if (!decoder)
-            fail(noDeviceText());
-        PlaybackWorker::Sink sink;
-        // Posted, as the media system's window messages are: handled by the event loop.
-        sink.frameReady = [this] {
-            QMetaObject::invokeMethod(this, &TMediaPlayer::presentFrame, Qt::QueuedConnection);
-        };
-        sink.ended = [this](int generation, bool error, const QString &text) {
-            QMetaObject::invokeMethod(
-                this, [=, this] { playbackEnded(generation, error, text); }, Qt::QueuedConnection);
-        };
-        m_worker = std::make_unique<PlaybackWorker>(std::move(decoder), std::move(sink));
+    FileHandle file = std::move(m_written);
+    std::shared_ptr<VideoDecoder> decoder = std::move(m_spare);
+    if (!decoder)
+        decoder = MediaEngine::CreateDecoder();
+    if (!decoder || !startWorker())
+        fail(noDeviceText());
+    QString error;
+    if (!file.isValid())
+        file = openForReading(m_fileName, error);
+    const bool opened =
+        file.isValid() && decoder->open(file.release(), QFile::encodeName(m_fileName).constData());
+    if (!opened) {
+        if (error.isEmpty())
+            error = QString::fromUtf8(decoder->error());
+        m_spare = std::move(decoder);
+        fail(error.isEmpty() ? QStringLiteral("原因不明のエラー") : error);
     }
-    if (!m_worker->open(engineFileName(m_fileName)))
-        fail(m_worker->error().isEmpty() ? QStringLiteral("原因不明のエラー") : m_worker->error());
+    m_frameSize = QSize(decoder->width(), decoder->height());
+    m_worker->setClip(std::move(decoder));
     m_open = true;
-    m_displayRect = QRect(QPoint(0, 0), m_worker->frameSize());
+    m_displayRect = QRect(QPoint(0, 0), m_frameSize);
     updateTarget();
 }
 
@@ -160,7 +196,8 @@ void TMediaPlayer::Close()
 {
     if (!m_open)
         return;
-    m_worker->close();
+    if (std::shared_ptr<VideoDecoder> before = m_worker->setClip(nullptr))
+        m_spare = std::move(before);
     complete();
     m_open = false;
     if (m_surface)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filehandle.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -8,6 +10,7 @@
 #include <memory>
 
 class PlaybackWorker;
+class VideoDecoder;
 class VideoSurface;
 
 // The media player the program plays its clips with: it opens a clip file, draws its picture into
@@ -25,10 +28,23 @@ public:
     ~TMediaPlayer() override;
 
     QString FileName() const { return m_fileName; }
-    void SetFileName(const QString &fileName) { m_fileName = fileName; }
+    void SetFileName(const QString &fileName)
+    {
+        m_fileName = fileName;
+        m_written.reset();
+    }
+    // The file as the program wrote it under fileName: Open reads it through this handle, so
+    // what plays is what was written, whatever another program or copy has put under the name
+    // since.
+    void SetFileName(const QString &fileName, FileHandle written)
+    {
+        m_fileName = fileName;
+        m_written = std::move(written);
+    }
 
     // Closes the open clip, then opens FileName; returns once it is open. Throws Exception with
-    // the engine's text on failure.
+    // the engine's text on failure, or "MCI デバイスがありません" when the engine cannot be
+    // loaded or no thread started for it.
     void Open();
 
     // Left, top, width, height. After Open: the clip's own frame.
@@ -60,6 +76,7 @@ protected:
 
 private:
     [[noreturn]] void fail(const QString &text);
+    bool startWorker();
     void requireOpen() const;
     void presentFrame();
     void playbackEnded(int generation, bool error, const QString &text);
@@ -67,13 +84,17 @@ private:
     void updateTarget();
 
     QString m_fileName;
+    FileHandle m_written;
     QRect m_displayRect;
+    QSize m_frameSize;
     QPointer<QWidget> m_display;
     QPointer<VideoSurface> m_surface;
     bool m_open = false;
     bool m_completionPending = false;
     int m_playing = 0; // generation of the playback a completion is pending for
     QString m_lastError;
-    // Made at the first Open, which waits for the engine if it is still loading.
+    // Started with the engine's load, or at the first Open when it could not be then.
     std::unique_ptr<PlaybackWorker> m_worker;
+    // A decoder closed and ready for the next Open.
+    std::shared_ptr<VideoDecoder> m_spare;
 };

@@ -3,9 +3,14 @@
 #include "videodecoder.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
 
 // The longest a late frame may be held back for the next one.
 constexpr std::chrono::milliseconds kLongestStill{100};
@@ -27,187 +32,292 @@ QImage paddedImage(QSize size)
 
 } // namespace
 
-PlaybackWorker::PlaybackWorker(std::unique_ptr<VideoDecoder> decoder, Sink sink)
-    : m_sink(std::move(sink)), m_decoder(std::move(decoder)), m_thread([this] { run(); })
+// What the two threads share, under mutex. It outlives the worker object while the thread is
+// still in a read when the player goes.
+struct PlaybackWorker::Shared
+{
+    explicit Shared(Sink s) : sink(std::move(s)) {}
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    Sink sink;
+    std::shared_ptr<VideoDecoder> clip;
+    bool atStart = false;
+    bool playRequested = false;
+    bool quit = false;
+    bool reading = false; // the worker is in a call of the clip's
+    int generation = 0;
+    QSize target;
+    qreal targetRatio = 1.0;
+
+    std::mutex handOverMutex;
+    std::optional<Frame> handedOver;
+};
+
+// One playback, on the worker's thread; the lock is taken only between the clip's calls.
+class PlaybackWorker::Playback final
+{
+public:
+    Playback(Shared &shared, std::array<QImage, 3> &images, std::shared_ptr<VideoDecoder> clip,
+             int generation, QSize target, qreal ratio)
+        : m_shared(shared), m_images(images), m_clip(std::move(clip)), m_generation(generation),
+          m_target(target), m_ratio(ratio)
+    {
+    }
+
+    void run(bool atStart)
+    {
+        bool rewound = true;
+        std::int64_t duration = 0;
+        if (!call([&] {
+                m_clip->setOutputSize(m_target.width(), m_target.height());
+                rewound = atStart || m_clip->rewind();
+                duration = m_clip->durationUs();
+                if (!rewound)
+                    failed();
+            }))
+            return;
+        if (!rewound)
+            return end(true);
+
+        std::optional<Clock::time_point> shownAt;
+        std::int64_t last = 0;
+        std::int64_t interval = 0; // from the frame before to this one
+        bool haveFrame = false;
+        bool lastShown = false;
+        for (;;) {
+            std::int64_t time = 0;
+            VideoDecoder::Result result = VideoDecoder::Result::Error;
+            if (!call([&] {
+                    result = m_clip->next(time);
+                    if (result == VideoDecoder::Result::Error)
+                        failed();
+                }))
+                return;
+            if (result == VideoDecoder::Result::Error)
+                return end(true);
+            if (result == VideoDecoder::Result::End)
+                break;
+            if (haveFrame)
+                interval = time - last;
+            last = time;
+            haveFrame = true;
+            lastShown = false;
+            // Too late for its turn, the next frame being due already: skipped, unless the
+            // picture would stand still for long (a machine too slow to decode in time still
+            // sees it move).
+            const auto now = Clock::now();
+            if (m_start && now > *m_start + microseconds(time + interval) &&
+                now - *shownAt < kLongestStill)
+                continue;
+            if (!present(time))
+                return;
+            shownAt = Clock::now();
+            lastShown = true;
+        }
+        // The last frame, the finished character, is shown whatever came before it.
+        if (m_start && !lastShown && !present(last))
+            return;
+        // It stays until the clip's end: its length as the header gives it, else one interval.
+        const std::int64_t end = std::max(duration, last + interval);
+        if (m_start && !waitUntil(*m_start + microseconds(end)))
+            return;
+        this->end(false);
+    }
+
+private:
+    // Runs one call of the clip's outside the lock; false, without running it, when the
+    // playback has ended meanwhile, and false when it ended during the call.
+    template <typename Call> bool call(Call &&work)
+    {
+        {
+            std::lock_guard lock(m_shared.mutex);
+            if (m_shared.generation != m_generation)
+                return false;
+            m_shared.reading = true;
+        }
+        work();
+        std::lock_guard lock(m_shared.mutex);
+        m_shared.reading = false;
+        return m_shared.generation == m_generation;
+    }
+
+    // Within a call: the engine's text, while the clip is still this playback's.
+    void failed() { m_error = QString::fromUtf8(m_clip->error()); }
+
+    void end(bool error)
+    {
+        std::lock_guard lock(m_shared.mutex);
+        if (m_shared.generation == m_generation)
+            m_shared.sink.ended(m_generation, error, error ? m_error : QString());
+    }
+
+    // Converts the frame decoded last and hands it over at its time; the clock starts with the
+    // first frame, once it is ready. False when the playback has been ended meanwhile.
+    bool present(std::int64_t time)
+    {
+        QImage picture;
+        if (!m_target.isEmpty()) {
+            // Only the pool's slot and this copy hold it now: the slot is not written again
+            // while the screen may show the picture (nextImage() takes only slots no one else
+            // holds).
+            QImage &slot = nextImage();
+            bool converted = false;
+            if (!slot.isNull() && !call([&] {
+                    converted = m_clip->convert(slot.bits(), int(slot.bytesPerLine()), slot.width(),
+                                                slot.height());
+                }))
+                return false;
+            if (converted)
+                picture = slot;
+        }
+        if (!m_start)
+            m_start = Clock::now() - microseconds(time);
+        else if (!waitUntil(*m_start + microseconds(time)))
+            return false;
+        if (picture.isNull())
+            return true;
+        std::lock_guard lock(m_shared.mutex);
+        if (m_shared.generation != m_generation)
+            return false;
+        std::lock_guard handOver(m_shared.handOverMutex);
+        const bool waiting = m_shared.handedOver.has_value();
+        m_shared.handedOver = Frame{picture, time, m_generation};
+        if (!waiting)
+            m_shared.sink.frameReady();
+        return true;
+    }
+
+    // False when the playback has been ended meanwhile.
+    bool waitUntil(Clock::time_point due)
+    {
+        std::unique_lock lock(m_shared.mutex);
+        return !m_shared.wake.wait_until(lock, due,
+                                         [&] { return m_shared.generation != m_generation; });
+    }
+
+    QImage &nextImage()
+    {
+        for (QImage &image : m_images) {
+            if (image.size() == m_target && image.devicePixelRatio() == m_ratio &&
+                image.isDetached())
+                return image;
+        }
+        // All still in use (or of another size): the oldest slot takes a new one.
+        std::rotate(m_images.begin(), m_images.begin() + 1, m_images.end());
+        QImage &image = m_images.back();
+        image = paddedImage(m_target);
+        image.setDevicePixelRatio(m_ratio);
+        return image;
+    }
+
+    Shared &m_shared;
+    std::array<QImage, 3> &m_images;
+    std::shared_ptr<VideoDecoder> m_clip;
+    const int m_generation;
+    const QSize m_target;
+    const qreal m_ratio;
+    std::optional<Clock::time_point> m_start;
+    QString m_error;
+};
+
+PlaybackWorker::PlaybackWorker(Sink sink)
+    : m_shared(std::make_shared<Shared>(std::move(sink))),
+      m_thread([shared = m_shared] { run(shared); })
 {
 }
 
 PlaybackWorker::~PlaybackWorker()
 {
+    bool reading = false;
     {
-        std::lock_guard lock(m_mutex);
-        m_quit = true;
-        ++m_generation;
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->quit = true;
+        ++m_shared->generation;
+        reading = m_shared->reading;
     }
-    m_wake.notify_all();
-    m_thread.join();
+    m_shared->wake.notify_all();
+    // A read that does not return must not hold up the program's end: the thread finishes on
+    // its own, with the state it shares.
+    if (reading)
+        m_thread.detach();
+    else
+        m_thread.join();
 }
 
-bool PlaybackWorker::open(const QByteArray &fileName)
+std::shared_ptr<VideoDecoder> PlaybackWorker::setClip(std::shared_ptr<VideoDecoder> clip)
 {
-    std::lock_guard lock(m_mutex);
-    ++m_generation;
-    m_playRequested = false;
-    m_open = m_decoder->open(fileName.constData());
-    m_atStart = m_open;
-    m_frameSize = m_open ? QSize(m_decoder->width(), m_decoder->height()) : QSize();
-    const QString error = QString::fromUtf8(m_decoder->error());
-    m_error = m_open ? QString() : error;
-    return m_open;
-}
-
-void PlaybackWorker::close()
-{
+    std::shared_ptr<VideoDecoder> before;
+    bool reading = false;
     {
-        std::lock_guard lock(m_mutex);
-        ++m_generation;
-        m_playRequested = false;
-        m_decoder->close();
-        m_open = false;
-        m_frameSize = QSize();
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->generation;
+        m_shared->playRequested = false;
+        before = std::exchange(m_shared->clip, std::move(clip));
+        m_shared->atStart = bool(m_shared->clip);
+        reading = m_shared->reading;
     }
-    m_wake.notify_all();
+    m_shared->wake.notify_all();
+    if (!before)
+        return {};
+    if (reading) {
+        before->releaseFile();
+        return {};
+    }
+    // No later call of the worker's reaches it: each checks the generation first.
+    before->close();
+    return before;
 }
 
 int PlaybackWorker::play()
 {
     int generation = 0;
     {
-        std::lock_guard lock(m_mutex);
-        generation = ++m_generation;
-        m_playRequested = m_open;
+        std::lock_guard lock(m_shared->mutex);
+        generation = ++m_shared->generation;
+        m_shared->playRequested = bool(m_shared->clip);
     }
-    m_wake.notify_all();
+    m_shared->wake.notify_all();
     return generation;
 }
 
 void PlaybackWorker::stop()
 {
     {
-        std::lock_guard lock(m_mutex);
-        ++m_generation;
-        m_playRequested = false;
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->generation;
+        m_shared->playRequested = false;
     }
-    m_wake.notify_all();
+    m_shared->wake.notify_all();
 }
 
 void PlaybackWorker::setTarget(QSize size, qreal devicePixelRatio)
 {
-    std::lock_guard lock(m_mutex);
-    m_target = size;
-    m_targetRatio = devicePixelRatio;
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->target = size;
+    m_shared->targetRatio = devicePixelRatio;
 }
 
 std::optional<PlaybackWorker::Frame> PlaybackWorker::takeFrame()
 {
-    std::lock_guard lock(m_handOverMutex);
-    return std::exchange(m_handedOver, std::nullopt);
+    std::lock_guard lock(m_shared->handOverMutex);
+    return std::exchange(m_shared->handedOver, std::nullopt);
 }
 
-void PlaybackWorker::run()
+void PlaybackWorker::run(const std::shared_ptr<Shared> &shared)
 {
-    std::unique_lock lock(m_mutex);
+    // Only this thread's: a frame on the screen, one handed over and one being converted.
+    std::array<QImage, 3> images;
     for (;;) {
-        m_wake.wait(lock, [this] { return m_quit || m_playRequested; });
-        if (m_quit)
+        std::unique_lock lock(shared->mutex);
+        shared->wake.wait(lock, [&] { return shared->quit || shared->playRequested; });
+        if (shared->quit)
             return;
-        m_playRequested = false;
-        playback(lock, m_generation);
+        shared->playRequested = false;
+        const bool atStart = std::exchange(shared->atStart, false);
+        Playback playback(*shared, images, shared->clip, shared->generation, shared->target,
+                          shared->targetRatio);
+        lock.unlock();
+        playback.run(atStart);
     }
-}
-
-// With the lock held, except while it waits for a frame's time.
-void PlaybackWorker::playback(std::unique_lock<std::mutex> &lock, int generation)
-{
-    const auto end = [&](bool error) {
-        const QString text = error ? QString::fromUtf8(m_decoder->error()) : QString();
-        m_sink.ended(generation, error, text);
-    };
-    m_decoder->setOutputSize(m_target.width(), m_target.height());
-    if (!m_atStart && !m_decoder->rewind())
-        return end(true);
-    m_atStart = false;
-
-    const std::chrono::microseconds interval(m_decoder->frameInterval());
-    std::optional<Clock::time_point> start;
-    std::optional<Clock::time_point> shownAt;
-    std::int64_t last = 0;
-    bool lastShown = false;
-    for (;;) {
-        std::int64_t time = 0;
-        const VideoDecoder::Result result = m_decoder->next(time);
-        if (result == VideoDecoder::Result::Error)
-            return end(true);
-        if (result == VideoDecoder::Result::End)
-            break;
-        last = time;
-        lastShown = false;
-        // Too late for its turn, the next frame being due already: skipped, unless the picture
-        // would stand still for long (a machine too slow to decode in time still sees it move).
-        const auto now = Clock::now();
-        if (start && now > *start + std::chrono::microseconds(time) + interval &&
-            now - *shownAt < kLongestStill)
-            continue;
-        if (!present(lock, generation, time, start))
-            return;
-        shownAt = Clock::now();
-        lastShown = true;
-    }
-    // The last frame, the finished character, is shown whatever came before it.
-    if (start && !lastShown && !present(lock, generation, last, start))
-        return;
-    // It stays for its own interval, as every other one does.
-    if (start && !waitUntil(lock, *start + std::chrono::microseconds(last) + interval, generation))
-        return;
-    end(false);
-}
-
-// Converts the frame decoded last and hands it over at its time; the clock starts with the first
-// frame, once it is ready. False when the playback has been ended meanwhile.
-bool PlaybackWorker::present(std::unique_lock<std::mutex> &lock, int generation, std::int64_t time,
-                             std::optional<Clock::time_point> &start)
-{
-    QImage picture;
-    if (!m_target.isEmpty()) {
-        // Only the pool's slot and this copy hold it now: the slot is not written again while
-        // the screen may show the picture (nextImage() takes only slots no one else holds).
-        QImage &slot = nextImage();
-        if (!slot.isNull() &&
-            m_decoder->convert(slot.bits(), int(slot.bytesPerLine()), slot.width(), slot.height()))
-            picture = slot;
-    }
-    if (!start)
-        start = Clock::now() - std::chrono::microseconds(time);
-    else if (!waitUntil(lock, *start + std::chrono::microseconds(time), generation))
-        return false;
-    if (picture.isNull())
-        return true;
-    std::lock_guard handOver(m_handOverMutex);
-    const bool waiting = m_handedOver.has_value();
-    m_handedOver = Frame{picture, time, generation};
-    if (!waiting)
-        m_sink.frameReady();
-    return true;
-}
-
-// False when the playback has been ended meanwhile.
-bool PlaybackWorker::waitUntil(std::unique_lock<std::mutex> &lock, Clock::time_point due,
-                               int generation)
-{
-    return !m_wake.wait_until(lock, due, [&] { return m_generation != generation; });
-}
-
-QImage &PlaybackWorker::nextImage()
-{
-    for (QImage &image : m_images) {
-        if (image.size() == m_target && image.devicePixelRatio() == m_targetRatio &&
-            image.isDetached())
-            return image;
-    }
-    // All still in use (or of another size): the oldest slot takes a new one.
-    std::rotate(m_images.begin(), m_images.begin() + 1, m_images.end());
-    QImage &image = m_images.back();
-    image = paddedImage(m_target);
-    image.setDevicePixelRatio(m_targetRatio);
-    return image;
 }

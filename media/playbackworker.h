@@ -4,9 +4,8 @@
 #include <QSize>
 #include <QString>
 
-#include <array>
+#include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,13 +14,18 @@
 
 class VideoDecoder;
 
-// Decodes the open clip on a thread of its own and hands its frames over on time by a steady
-// clock: frame 0 as soon as it is ready, each later one at its own time from then, and a frame
-// that comes too late for its turn is skipped, so a clip lasts as long on the screen whatever
-// the load (on a machine too slow to decode in time, the picture still moves now and then, and
-// the last frame always comes). Each playback has a generation; what a playback hands over carries
-// it, so what is still on its way from one that has ended since can be told and dropped. The public
-// functions are for the GUI thread; none waits for more than one frame's decoding.
+// Decodes the clip it is given on a thread of its own and hands its frames over on time by a
+// steady clock: frame 0 as soon as it is ready, each later one at its own time from then, and a
+// frame that comes too late for its turn is skipped, so a clip lasts as long on the screen
+// whatever the load (on a machine too slow to decode in time, the picture still moves now and
+// then, and the last frame always comes). The times are the clip's own: its frames' timestamps
+// and the length its header gives. Each playback has a generation; what a playback hands over
+// carries it, so what is still on its way from one that has ended since can be told and dropped.
+//
+// The public functions are for the GUI thread and never wait for the worker's reading, decoding
+// or converting: the lock is held to change the state only, and a clip the worker is still
+// reading when it is replaced has its file let go at once and is closed by the worker once the
+// read returns.
 class PlaybackWorker final
 {
     Q_DISABLE_COPY_MOVE(PlaybackWorker)
@@ -34,26 +38,25 @@ public:
         int generation = 0;
     };
 
-    // Both are called on the worker's thread. frameReady: a frame waits in takeFrame(), and
-    // none was waiting before. ended: the playback of that generation has ended, with the
-    // engine's text when decoding failed (error true).
+    // Both are called on the worker's thread, with the state locked: they post and return.
+    // frameReady: a frame waits in takeFrame(), and none was waiting before. ended: the playback
+    // of that generation has ended, with the engine's text when decoding failed (error true).
     struct Sink
     {
         std::function<void()> frameReady;
         std::function<void(int generation, bool error, const QString &text)> ended;
     };
 
-    PlaybackWorker(std::unique_ptr<VideoDecoder> decoder, Sink sink);
+    // Starts the thread; throws std::system_error when the system cannot start one.
+    explicit PlaybackWorker(Sink sink);
     ~PlaybackWorker();
 
-    // Stops any playback, closes the clip before and opens fileName. On failure nothing is open
-    // and error() says why.
-    bool open(const QByteArray &fileName);
-    void close();
-    QSize frameSize() const { return m_frameSize; }
-    QString error() const { return m_error; }
+    // Ends any playback and plays clip (open already, at its start) from now on; null for none.
+    // Returns the clip before, closed, when the worker has let go of it, to be opened again;
+    // otherwise the worker closes it.
+    std::shared_ptr<VideoDecoder> setClip(std::shared_ptr<VideoDecoder> clip);
 
-    // Plays the open clip from its first frame; returns that playback's generation.
+    // Plays the clip from its first frame; returns that playback's generation.
     int play();
     // Ends the playback, if any: nothing more of it is handed over.
     void stop();
@@ -65,36 +68,11 @@ public:
     std::optional<Frame> takeFrame();
 
 private:
-    using Clock = std::chrono::steady_clock;
+    struct Shared;
+    class Playback;
 
-    void run();
-    void playback(std::unique_lock<std::mutex> &lock, int generation);
-    bool present(std::unique_lock<std::mutex> &lock, int generation, std::int64_t time,
-                 std::optional<Clock::time_point> &start);
-    bool waitUntil(std::unique_lock<std::mutex> &lock, Clock::time_point due, int generation);
-    QImage &nextImage();
+    static void run(const std::shared_ptr<Shared> &shared);
 
-    Sink m_sink;
-    QSize m_frameSize;
-    QString m_error;
-
-    // What the two threads share.
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::unique_ptr<VideoDecoder> m_decoder;
-    bool m_open = false;
-    bool m_atStart = false;
-    bool m_playRequested = false;
-    bool m_quit = false;
-    int m_generation = 0;
-    QSize m_target;
-    qreal m_targetRatio = 1.0;
-
-    // Only the worker's thread: a frame on the screen, one handed over and one being converted.
-    std::array<QImage, 3> m_images;
-
-    std::mutex m_handOverMutex;
-    std::optional<Frame> m_handedOver;
-
+    std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
 };

@@ -6,7 +6,7 @@
 // first paint (its libraries take longer to load than the window takes to appear). Plain types
 // only, so the module and the program share nothing but this header.
 
-// One clip file, decoded frame by frame. Used by one thread at a time.
+// One clip file, decoded frame by frame. Used by one thread at a time, but for releaseFile().
 class VideoDecoder
 {
 public:
@@ -19,17 +19,22 @@ public:
 
     virtual ~VideoDecoder() = default;
 
-    // Closes the clip before, then opens a clip file (its name as the file system spells it) and
-    // its video stream's decoder. False on failure, with error() saying why.
-    virtual bool open(const char *fileName) = 0;
+    // Closes the clip before, then reads a clip from an open file, which it owns from now on (a
+    // failed open closes it too), and opens its video stream's decoder. fileName is the name the
+    // file was opened by: its extension chooses the format, and a .wmv or .asf is read as ASF
+    // only, never probed as anything else. False on failure, with error() saying why.
+    virtual bool open(int descriptor, const char *fileName) = 0;
     // Releases the file. Does nothing when no clip is open.
     virtual void close() = 0;
+    // Lets go of the file at once, also while another thread is in next() or rewind(): what
+    // they read from then on is the end of the clip. close() still follows.
+    virtual void releaseFile() = 0;
 
     // The open clip's frame size.
     virtual int width() const = 0;
     virtual int height() const = 0;
-    // Microseconds from one frame to the next.
-    virtual std::int64_t frameInterval() const = 0;
+    // How long the clip plays, from its first frame, as its header says; 0 when it does not.
+    virtual std::int64_t durationUs() const = 0;
 
     // The size frames are converted to from now on; decoding may then work at a fraction of the
     // frame size. Any time after open().

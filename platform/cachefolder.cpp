@@ -1,6 +1,7 @@
 #include "cachefolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <filesystem>
@@ -44,21 +45,48 @@ std::error_code makeFolders(const fs::path &path)
     return makePrivateFolder(path, ec) ? std::error_code() : ec;
 }
 
+// The user's cache folder as the system spells it: a HOME or XDG_CACHE_HOME whose bytes are no
+// valid text would not survive a trip through QString.
+fs::path userCacheFolder()
+{
+#ifdef Q_OS_UNIX
+    const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
+    if (xdg.startsWith('/'))
+        return fs::path(xdg.toStdString());
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return fs::path(home.toStdString()) / ".cache";
+#endif
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return cache.isEmpty() ? fs::path() : fs::path(QDir::cleanPath(cache).toStdU16String());
+}
+
+// For messages: as well as the name reads as text.
+QString displayName(const fs::path &path)
+{
+#ifdef Q_OS_UNIX
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#else
+    return QDir::toNativeSeparators(QString::fromStdU16String(path.u16string()));
+#endif
+}
+
 } // namespace
 
 QString EnterCacheFolder(const QString &name)
 {
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
+    const fs::path cache = userCacheFolder();
+    if (cache.empty())
         return QStringLiteral("cannot make the cache folder: the user's cache folder is unknown");
-    const QString folder = QDir::cleanPath(cache + u'/' + name);
-    const fs::path path(folder.toStdU16String());
-    std::error_code ec = makeFolders(path);
+    const fs::path path = (cache / name.toStdU16String()).lexically_normal();
+    // "a/b/" normalises to "a/b/", which mkdir takes, but the message shows it without.
+    const fs::path folder = path.has_filename() ? path : path.parent_path();
+    std::error_code ec = makeFolders(folder);
     if (!ec)
-        fs::current_path(path, ec);
+        fs::current_path(folder, ec);
     if (ec) {
         return QStringLiteral("cannot make the cache folder %1: %2")
-            .arg(QDir::toNativeSeparators(folder), QString::fromStdString(ec.message()));
+            .arg(displayName(folder), QString::fromStdString(ec.message()));
     }
     return {};
 }

@@ -5,11 +5,12 @@
 
 #include <QDir>
 
-void WriteFileReplacing(const QString &fileName, QByteArrayView data)
+FileHandle WriteFileReplacing(const QString &fileName, QByteArrayView data)
 {
     ReplacingFile file(fileName);
     if (!file.write(data) || !file.commit()) {
         throw Exception(QStringLiteral("ファイル \"%1\" を作成できません。%2")
                             .arg(QDir::toNativeSeparators(file.targetPath()), file.error()));
     }
+    return file.takeHandle();
 }

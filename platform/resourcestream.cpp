@@ -23,7 +23,7 @@ qint64 TResourceStream::Read(char *buffer, qint64 count)
     return n;
 }
 
-void TResourceStream::SaveToFile(const QString &fileName) const
+FileHandle TResourceStream::SaveToFile(const QString &fileName) const
 {
-    WriteFileReplacing(fileName, m_bytes);
+    return WriteFileReplacing(fileName, m_bytes);
 }

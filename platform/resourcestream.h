@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filehandle.h"
+
 #include <QByteArrayView>
 #include <QResource>
 #include <QString>
@@ -21,8 +23,9 @@ public:
     qint64 Read(char *buffer, qint64 count);
     QByteArrayView Memory() const { return m_bytes; }
 
-    // Writes the whole resource, from its first byte, whatever the position.
-    void SaveToFile(const QString &fileName) const;
+    // Writes the whole resource, from its first byte, whatever the position; returns the file
+    // written, open for reading.
+    FileHandle SaveToFile(const QString &fileName) const;
 
 private:
     QResource m_resource;

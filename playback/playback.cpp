@@ -29,8 +29,10 @@ void ShowCommand(TMediaPlayer &player, QWidget &button, QWidget &panel, int list
     const int clipNumber = listPosition + 1;
     try {
         const QString fileName = TempFileName(FileCheck);
-        WriteClip(clipNumber, fileName);
-        player.SetFileName(fileName);
+        // The player reads what this wrote, even if another copy of the program writes the same
+        // name before the engine is ready.
+        FileHandle written = WriteClip(clipNumber, fileName);
+        player.SetFileName(fileName, std::move(written));
         player.Open();
     } catch (...) {
         // No playback started, so no completion will come to bring the button back.

@@ -7,9 +7,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 "$root/scripts/setup.sh" ci
 # No tracked file is empty: an empty one is what a merge or a move left behind.
-empty=$(git ls-files -z | xargs -0 find 2>/dev/null -maxdepth 0 -type f -empty)
-if [ -n "$empty" ]; then
-    printf 'empty tracked files:\n%s\n' "$empty" >&2
+empty=()
+while IFS= read -r -d '' file; do
+    [[ -f $file && ! -s $file ]] && empty+=("$file")
+done < <(git ls-files -z)
+if ((${#empty[@]})); then
+    printf 'empty tracked files:\n' >&2
+    printf '  %s\n' "${empty[@]}" >&2
     exit 1
 fi
 # The committed format stays: every C++ source as clang-format (with .clang-format) writes it.

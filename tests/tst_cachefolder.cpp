@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kStartTimeoutMs = 120000;
@@ -25,12 +27,19 @@ enum class Home
     FolderThere,      // the program's folder exists, with a mode of the user's own and a file
     FileInTheWay,     // a regular file where the program's folder would be
     CacheHomeIsAFile, // XDG_CACHE_HOME names a regular file
+    CacheHomeNotText, // XDG_CACHE_HOME's bytes are no valid UTF-8 (kNotText/cache)
 };
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+// "カタ" in CP932, as an archive made on Windows names a folder.
+const QByteArray kNotText("\x83\x4a\x83\x5e");
+
+// Where a process's current directory is, as the system spells it.
+QByteArray currentDirectoryOf(qint64 pid)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    QByteArray target(4096, Qt::Uninitialized);
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/cwd";
+    const ssize_t n = ::readlink(link.constData(), target.data(), std::size_t(target.size()));
+    return n < 0 ? QByteArray() : target.left(n);
 }
 
 QFile::Permissions modeOf(const QString &path)
@@ -128,6 +137,12 @@ void CacheFolderTest::clipFolder_data()
             << QStringList{u"home/"_qs, u"home/.cache/"_qs, u"home/.cache/"_qs + name, u"start/"_qs}
             << name + u": cannot make the cache folder %1/home/.cache/"_qs + name +
                    u": File exists"_qs;
+        // Read back under the name xdg once the program has gone.
+        row("from the menu, XDG_CACHE_HOME not UTF-8")
+            << exe << true << Home::CacheHomeNotText << u"xdg/cache/"_qs + name
+            << QStringList{u"home/"_qs, u"start/"_qs, u"xdg/ (private)"_qs,
+                           u"xdg/cache/ (private)"_qs, u"xdg/cache/"_qs + name + u"/ (private)"_qs}
+            << QString();
         row("from the menu, XDG_CACHE_HOME a file")
             << exe << true << Home::CacheHomeIsAFile << QString()
             << QStringList{u"home/"_qs, u"start/"_qs, u"xdg"_qs}
@@ -162,16 +177,27 @@ void CacheFolderTest::clipFolder()
         break;
     case Home::FolderThere:
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(writeFile(folder + u"/notes.txt"_qs, kUsersBytes));
+        QVERIFY(TestFiles::Write(folder + u"/notes.txt"_qs, kUsersBytes));
         break;
     case Home::FileInTheWay:
         QVERIFY(QDir().mkpath(root + u"/home/.cache"_qs));
-        QVERIFY(writeFile(folder, kUsersBytes));
+        QVERIFY(TestFiles::Write(folder, kUsersBytes));
         break;
     case Home::CacheHomeIsAFile:
-        QVERIFY(writeFile(root + u"/xdg"_qs, kUsersBytes));
+        QVERIFY(TestFiles::Write(root + u"/xdg"_qs, kUsersBytes));
         env.insert(u"XDG_CACHE_HOME"_qs, root + u"/xdg"_qs);
         break;
+    case Home::CacheHomeNotText: {
+        // QProcessEnvironment keeps the bytes of a variable it read from the system.
+        const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root) + '/' + kNotText + "/cache");
+        const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+        saved.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", saved);
+        env = system;
+        env.insert(u"HOME"_qs, root + u"/home"_qs);
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+        break;
+    }
     }
 
     // The user's folders are not private, whatever the umask, so the program's can be told apart.
@@ -198,11 +224,18 @@ void CacheFolderTest::clipFolder()
                                  kStartTimeoutMs);
         QVERIFY2(child.state() == QProcess::Running,
                  qPrintable(QString::fromLocal8Bit(child.readAllStandardError())));
-        const QString current =
-            QFileInfo(QStringLiteral("/proc/%1/cwd").arg(child.processId())).symLinkTarget();
+        const QByteArray current = currentDirectoryOf(child.processId());
         child.kill();
         QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(current, root + u'/' + cwd);
+        QByteArray expected = QFile::encodeName(root + u'/' + cwd);
+        if (home == Home::CacheHomeNotText)
+            expected = QFile::encodeName(root) + '/' + kNotText + cwd.mid(3).toUtf8();
+        QCOMPARE(current, expected);
+    }
+    if (home == Home::CacheHomeNotText) {
+        const QByteArray folder = QFile::encodeName(root) + '/' + kNotText;
+        QVERIFY(::rename(folder.constData(), QFile::encodeName(root + u"/xdg"_qs).constData()) ==
+                0);
     }
 
     // The program writes no clip here (no showing starts): every file is the user's.

@@ -3,7 +3,9 @@
 #include "application.h"
 #include "catalogue.h"
 #include "clipresources.h"
+#include "filewriter.h"
 #include "fmain.h"
+#include "mediaengine.h"
 #include "mediaplayer.h"
 #include "playback.h"
 #include "support/faults.h"
@@ -12,6 +14,7 @@
 #include "support/testfiles.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -19,12 +22,14 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,12 +37,6 @@ namespace {
 constexpr int kClipRow = 5; // カ
 const QByteArray kOtherProgramBytes = "another program's file";
 constexpr int kChildTimeoutMs = 150000;
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // What the directory holds, hidden part files included.
 QString listing(const QString &dir)
@@ -68,6 +67,7 @@ public:
     QStringList report;
     std::optional<Faults::UnwritableDirectory> unwritable;
     std::optional<Faults::FileSizeLimit> sizeLimit;
+    std::optional<Faults::SmallFileSystem> smallFileSystem;
     bool closeRightAfterCompletion = false;
 
     // Presses the show button; after a refused showing records what the user is left with.
@@ -190,7 +190,7 @@ private:
 void replaceWithOtherProgramsFile(const QString &name)
 {
     const QString other = name + QStringLiteral(".other");
-    if (!writeFile(other, kOtherProgramBytes) || !QFile::remove(name) ||
+    if (!TestFiles::Write(other, kOtherProgramBytes) || !QFile::remove(name) ||
         !QFile::rename(other, name))
         qFatal("cannot replace %s", qPrintable(name));
 }
@@ -309,34 +309,192 @@ void closeAfterCompletion(Child &c)
     c.showToTheEnd();
 }
 
+// Child side, for the rows of another copy, a strange folder and a limit on threads.
+void otherCopyWritesWhileTheEngineLoads(Child &c)
+{
+    // The engine's load held back until this copy has written its clip and waits in Open; then
+    // another copy puts its own file under the same name, and the load goes on.
+    MediaEngine::SetLoadHook([] {
+        while (!QFileInfo::exists(QStringLiteral("temp2.wmv")))
+            QThread::msleep(5);
+        replaceWithOtherProgramsFile(QStringLiteral("temp2.wmv"));
+    });
+    c.showToTheEnd();
+    c.close();
+}
+
+void threadsRefusedThenNot(Child &c)
+{
+    c.show();
+    c.script.then([] { Faults::LiftProcessLimit(); });
+    c.showToTheEnd();
+    c.close();
+}
+
+void diskFullThenNot(Child &c)
+{
+    c.script.then([&c] {
+        c.smallFileSystem.emplace(QDir::currentPath(), 64 * 1024);
+        if (!c.smallFileSystem->error().isEmpty())
+            qFatal("no small file system: %s", qPrintable(c.smallFileSystem->error()));
+    });
+    c.show();
+    c.script.then([&c] { c.smallFileSystem.reset(); });
+    c.showToTheEnd();
+    c.close();
+}
+
+// Parent side: a run of the program's writer killed at its rename an hour ago.
+void killedAtTheRename(Run &run)
+{
+    QProcess writer;
+    writer.setWorkingDirectory(run.dir);
+    writer.start(QCoreApplication::applicationFilePath(), {u"--write-killed-at-rename"_qs});
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+    const QFileInfoList parts =
+        QDir(run.dir).entryInfoList({u".temp2.wmv.*.part"_qs}, QDir::Files | QDir::Hidden);
+    QCOMPARE(parts.size(), 1);
+    QVERIFY(parts[0].size() > 100000);
+    QFile part(parts[0].filePath());
+    QVERIFY(part.open(QIODevice::ReadWrite));
+    QVERIFY(part.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                             QFileDevice::FileModificationTime));
+}
+
+void chownToNobody(Run &run)
+{
+    QVERIFY(::chown(QFile::encodeName(run.dir).constData(), 65534, 65534) == 0);
+}
+
 struct Setup
 {
     const char *row;
-    void (*prepare)(Run &);  // in the parent, before the child starts
-    void (*script)(Child &); // in the child; none where the row runs the real program
+    void (*prepare)(Run &) = nullptr;  // in the parent, before the child starts
+    void (*script)(Child &) = nullptr; // in the child; none where the row runs the real program
+    // The error box the user sees: "" none; "create:<cause>" the file-creation message for
+    // temp2.wmv; "media" the media system's text; "text:<text>" that text.
+    QString box = {};
+    // key=value lines the child must report (exit, crashed: from the process).
+    QStringList facts = {};
+    // What the working directory holds once the program has ended.
+    QString left = {};
     // Made with a mount: the child needs a mount namespace of its own, and skips without one.
     bool mounts = false;
-    bool hidesFfmpeg = false; // from the child, before its application starts
+    bool hidesFfmpeg = false;   // from the child, before its application starts
+    bool limitsThreads = false; // the child runs as nobody, allowed no thread more than it has
+    // The working directory: a folder of that name (bytes, made with ::mkdir) in the scratch.
+    QByteArray folder = {};
 };
 
-const Setup kSetups[] = {
-    {"working directory not writable", nullptr, unwritableThenWritable, true},
-    {"a directory named temp2.wmv in the way", directoryInTheWay, showOnce},
-    {"temp2.wmv a symlink to a file of the user's", symlinkToUsersFile, showToTheEnd},
-    {"file-size limit reached while writing", nullptr, sizeLimitThenNone},
-    {"previous temp file deleted while open", nullptr, previousDeleted},
-    {"previous temp file replaced while open", otherProgramsTemp2, previousReplaced},
-    {"closing before any showing", nullptr, closeOnly},
-    {"closing during playback", nullptr, closeDuringPlayback},
-    {"closing right after the completion", nullptr, closeAfterCompletion},
-    {"a completion arriving after the close began", nullptr, closeDuringPlayback},
-    {"FFmpeg cannot be loaded", nullptr, showOnce, true, true},
-    {"no display at all", noDisplay, nullptr},
-};
+const QStringList kClosed{u"open=0"_qs, u"fds=0"_qs,  u"clipsReleased=1"_qs,
+                          u"exec=0"_qs, u"exit=0"_qs, u"crashed=0"_qs};
+const QStringList kRefused{u"button=1"_qs, u"filecheck=2"_qs};
+
+const QList<Setup> &setups()
+{
+    static const QList<Setup> all{
+        {.row = "working directory not writable",
+         .script = unwritableThenWritable,
+         .box = u"create:Read-only file system"_qs,
+         .facts = QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + kRefused + kClosed,
+         .left = u"temp2.wmv"_qs,
+         .mounts = true},
+        {.row = "a directory named temp2.wmv in the way",
+         .prepare = directoryInTheWay,
+         .script = showOnce,
+         .box = u"create:Is a directory"_qs,
+         .facts = QStringList{u"afterFault=temp2.wmv"_qs, u"shows=refused"_qs} + kRefused + kClosed,
+         .left = u"temp2.wmv"_qs},
+        {.row = "temp2.wmv a symlink to a file of the user's",
+         .prepare = symlinkToUsersFile,
+         .script = showToTheEnd,
+         .facts = QStringList{u"shows=played"_qs} + kClosed,
+         .left = u"notes.txt,temp2.wmv"_qs},
+        {.row = "file-size limit reached while writing",
+         .script = sizeLimitThenNone,
+         .box = u"create:File too large"_qs,
+         .facts = QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + kRefused + kClosed,
+         .left = u"temp2.wmv"_qs},
+        {.row = "the disk full while writing",
+         .script = diskFullThenNot,
+         .box = u"create:No space left on device"_qs,
+         .facts = QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + kRefused + kClosed,
+         .left = u"temp2.wmv"_qs,
+         .mounts = true},
+        {.row = "previous temp file deleted while open",
+         .script = previousDeleted,
+         .facts = QStringList{u"shows=played,played"_qs} + kClosed,
+         .left = u"temp1.wmv"_qs},
+        {.row = "previous temp file replaced while open",
+         .prepare = otherProgramsTemp2,
+         .script = previousReplaced,
+         .facts = QStringList{u"shows=played,played"_qs} + kClosed,
+         .left = u"temp1.wmv,temp2.wmv"_qs},
+        // What plays is what this copy wrote, not what another put under the name since.
+        {.row = "another copy writes temp2.wmv while the engine loads",
+         .prepare = otherProgramsTemp2,
+         .script = otherCopyWritesWhileTheEngineLoads,
+         .facts = QStringList{u"shows=played"_qs, u"lastError="_qs} + kClosed,
+         .left = u"temp2.wmv"_qs},
+        // Names unzipped from an archive made on Windows: CP932 bytes, no valid UTF-8.
+        {.row = "the working folder's name not UTF-8",
+         .script = showToTheEnd,
+         .facts = QStringList{u"shows=played"_qs} + kClosed,
+         .left = u"temp2.wmv"_qs,
+         .folder = QByteArray("\x83\x4a\x83\x5e\x83\x4a\x83\x69")},
+        {.row = "a run killed at its rename an hour ago",
+         .prepare = killedAtTheRename,
+         .script = showToTheEnd,
+         .facts = QStringList{u"shows=played"_qs} + kClosed,
+         .left = u"temp2.wmv"_qs},
+        {.row = "closing before any showing",
+         .script = closeOnly,
+         .facts = QStringList{u"shows="_qs, u"notified=0"_qs} + kClosed},
+        {.row = "closing during playback",
+         .script = closeDuringPlayback,
+         .facts = QStringList{u"notified=1"_qs} + kClosed,
+         .left = u"temp2.wmv"_qs},
+        {.row = "closing right after the completion",
+         .script = closeAfterCompletion,
+         .facts = QStringList{u"shows=played"_qs, u"notified=1"_qs} + kClosed,
+         .left = u"temp2.wmv"_qs},
+        {.row = "a completion arriving after the close began",
+         .script = closeDuringPlayback,
+         .facts =
+             QStringList{u"late=untouched"_qs, u"lateButton=1"_qs, u"lateFileCheck=1"_qs} + kClosed,
+         .left = u"temp2.wmv"_qs},
+        // FFmpeg's libraries missing or broken: no media device, as on a machine without one.
+        {.row = "FFmpeg cannot be loaded",
+         .script = showOnce,
+         .box = u"media"_qs,
+         .facts = QStringList{u"shows=refused"_qs, u"notified=0"_qs,
+                              u"lastError=MCI デバイスがありません"_qs} +
+                  kRefused + kClosed,
+         .left = u"temp2.wmv"_qs,
+         .mounts = true,
+         .hidesFfmpeg = true},
+        // Under a limit on processes no thread can be started for the engine or the player;
+        // once it is lifted the next click plays.
+        {.row = "no thread can be started, then one can",
+         .prepare = chownToNobody,
+         .script = threadsRefusedThenNot,
+         .box = u"text:MCI デバイスがありません"_qs,
+         .facts = QStringList{u"shows=refused,played"_qs, u"lastError="_qs} + kRefused + kClosed,
+         .left = u"temp2.wmv"_qs,
+         .limitsThreads = true},
+        {.row = "no display at all",
+         .prepare = noDisplay,
+         .facts = {u"crashed=0"_qs, u"exit=1"_qs,
+                   u"stderr=sumiro: no display to show the window on "
+                   "(DISPLAY and WAYLAND_DISPLAY are not set)"_qs}},
+    };
+    return all;
+}
 
 const Setup *setupOf(QByteArrayView row)
 {
-    for (const Setup &setup : kSetups) {
+    for (const Setup &setup : setups()) {
         if (row == setup.row)
             return &setup;
     }
@@ -367,6 +525,12 @@ int runChild(const Setup &setup, int &argc, char **argv)
             return 0;
         }
     }
+    if (!setup.folder.isEmpty() && ::chdir(setup.folder.constData()) != 0)
+        qFatal("cannot enter the folder: %s", std::strerror(errno));
+    if (setup.limitsThreads) {
+        if (const QString error = Faults::LimitProcesses(1); !error.isEmpty())
+            qFatal("cannot limit the processes: %s", qPrintable(error));
+    }
     // Before anything can load the engine: it starts loading once the window is painted.
     std::optional<Faults::HiddenFfmpeg> hidden;
     if (setup.hidesFfmpeg) {
@@ -394,73 +558,23 @@ private slots:
 
 void FaultTest::faultTable_data()
 {
-    // Each row's set-up is its entry in kSetups, by the row's name.
-    // The error box the user sees: "" none; "create:<cause>" the file-creation message for
-    // temp2.wmv; "media" the media system's text.
-    QTest::addColumn<QString>("box");
-    // key=value lines the child must report (exit, crashed: from the process).
-    QTest::addColumn<QStringList>("facts");
-    // What the directory holds once the program has ended.
-    QTest::addColumn<QString>("left");
-
-    const QStringList closed{u"open=0"_qs, u"fds=0"_qs,  u"clipsReleased=1"_qs,
-                             u"exec=0"_qs, u"exit=0"_qs, u"crashed=0"_qs};
-    const QStringList refused{u"button=1"_qs, u"filecheck=2"_qs};
-
-    QTest::newRow("working directory not writable")
-        << "create:Read-only file system"
-        << QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + refused + closed
-        << "temp2.wmv";
-    QTest::newRow("a directory named temp2.wmv in the way")
-        << "create:Is a directory"
-        << QStringList{u"afterFault=temp2.wmv"_qs, u"shows=refused"_qs} + refused + closed
-        << "temp2.wmv";
-    QTest::newRow("temp2.wmv a symlink to a file of the user's")
-        << "" << QStringList{u"shows=played"_qs} + closed << "notes.txt,temp2.wmv";
-    QTest::newRow("file-size limit reached while writing")
-        << "create:File too large"
-        << QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + refused + closed
-        << "temp2.wmv";
-    QTest::newRow("previous temp file deleted while open")
-        << "" << QStringList{u"shows=played,played"_qs} + closed << "temp1.wmv";
-    QTest::newRow("previous temp file replaced while open")
-        << "" << QStringList{u"shows=played,played"_qs} + closed << "temp1.wmv,temp2.wmv";
-    QTest::newRow("closing before any showing")
-        << "" << QStringList{u"shows="_qs, u"notified=0"_qs} + closed << "";
-    QTest::newRow("closing during playback")
-        << "" << QStringList{u"notified=1"_qs} + closed << "temp2.wmv";
-    QTest::newRow("closing right after the completion")
-        << "" << QStringList{u"shows=played"_qs, u"notified=1"_qs} + closed << "temp2.wmv";
-    QTest::newRow("a completion arriving after the close began")
-        << ""
-        << QStringList{u"late=untouched"_qs, u"lateButton=1"_qs, u"lateFileCheck=1"_qs} + closed
-        << "temp2.wmv";
-    // FFmpeg's libraries missing or broken: no media device, as on a machine without one.
-    QTest::newRow("FFmpeg cannot be loaded")
-        << "media"
-        << QStringList{u"shows=refused"_qs, u"notified=0"_qs,
-                       u"lastError=MCI デバイスがありません"_qs} +
-               refused + closed
-        << "temp2.wmv";
-    QTest::newRow("no display at all")
-        << ""
-        << QStringList{u"crashed=0"_qs, u"exit=1"_qs,
-                       u"stderr=sumiro: no display to show the window on "
-                       "(DISPLAY and WAYLAND_DISPLAY are not set)"_qs}
-        << "";
+    // Each row is its set-up, by its place in the list.
+    QTest::addColumn<int>("setupIndex");
+    for (qsizetype i = 0; i < setups().size(); ++i)
+        QTest::addRow("%s", setups()[i].row) << int(i);
 }
 
 void FaultTest::faultTable()
 {
-    QFETCH(QString, box);
-    QFETCH(QStringList, facts);
-    QFETCH(QString, left);
-    const Setup *setup = setupOf(QTest::currentDataTag());
-    QVERIFY2(setup, "the row has no set-up");
+    QFETCH(int, setupIndex);
+    const Setup *setup = &setups().at(setupIndex);
+    const QString &box = setup->box;
+    const QStringList &facts = setup->facts;
+    const QString &left = setup->left;
 
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
-    const QString dir = QFileInfo(scratch.path()).canonicalFilePath();
+    QString dir = QFileInfo(scratch.path()).canonicalFilePath();
     const QByteArray clip = TestFiles::Read(ClipResources::path(kClipRow + 1));
     QVERIFY(clip.size() > 100000);
 
@@ -473,7 +587,10 @@ void FaultTest::faultTable()
     if (QTest::currentTestFailed())
         return;
     for (auto it = run.usersFiles.cbegin(); it != run.usersFiles.cend(); ++it)
-        QVERIFY(writeFile(dir + u'/' + it.key(), it.value()));
+        QVERIFY(TestFiles::Write(dir + u'/' + it.key(), it.value()));
+    const QByteArray folder = QFile::encodeName(dir) + '/' + setup->folder;
+    if (!setup->folder.isEmpty())
+        QVERIFY(::mkdir(folder.constData(), 0777) == 0);
 
     QProcess child;
     child.setProcessEnvironment(run.env);
@@ -524,6 +641,8 @@ void FaultTest::faultTable()
         if (box.startsWith(u"create:")) {
             QCOMPARE(text, QStringLiteral("ファイル \"%1/temp2.wmv\" を作成できません。%2.")
                                .arg(dir, box.section(u':', 1)));
+        } else if (box.startsWith(u"text:")) {
+            QVERIFY2(text == box.mid(5) + u'.' || text == box.mid(5), qPrintable(text));
         } else {
             const QString mediaText = report.value(QStringLiteral("lastError"));
             QVERIFY2(!mediaText.isEmpty(), qPrintable(context));
@@ -532,6 +651,14 @@ void FaultTest::faultTable()
         }
     }
 
+    // The folder read by a name that is valid text.
+    if (!setup->folder.isEmpty()) {
+        QVERIFY(QFileInfo(dir + u"/folder"_qs).exists() == false);
+        QVERIFY(::rename(folder.constData(), QFile::encodeName(dir + u"/folder"_qs).constData()) ==
+                0);
+        QCOMPARE(listing(dir), u"folder"_qs);
+        dir += u"/folder"_qs;
+    }
     // Nothing but what should be there: no cut-off clip, no stray part file; the clip where it
     // was written, the user's files and the other program's as they were.
     QCOMPARE(listing(dir), left);
@@ -577,6 +704,12 @@ int main(int argc, char *argv[])
         if (!setup || !setup->script)
             qFatal("no scenario %s", argv[2]);
         return runChild(*setup, argc, argv);
+    }
+    if (argc == 2 && qstrcmp(argv[1], "--write-killed-at-rename") == 0) {
+        if (const QString error = Faults::KillAtNextRename(); !error.isEmpty())
+            qFatal("cannot be killed at the rename: %s", qPrintable(error));
+        WriteFileReplacing(u"temp2.wmv"_qs, TestFiles::Read(ClipResources::path(kClipRow + 1)));
+        qFatal("not killed at the rename");
     }
     if (argc == 3 && qstrcmp(argv[1], "--enter-namespace-in-chroot") == 0) {
         if (chroot(argv[2]) != 0 || chdir("/") != 0)

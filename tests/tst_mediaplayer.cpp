@@ -1,23 +1,34 @@
 #include "catalogue.h"
+#include "clipencoder.h"
 #include "exception.h"
 #include "mediaplayer.h"
 #include "support/clipdecoder.h"
 #include "support/processinfo.h"
 #include "support/raisedmessage.h"
+#include "support/storedclip.h"
 #include "support/testfiles.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -38,19 +49,6 @@ double meanDifference(const QImage &a, const QImage &b)
         }
     }
     return double(sum) / (3.0 * x.width() * x.height());
-}
-
-QByteArray clipBytes(int n)
-{
-    const QByteArrayView bytes = RSKata[static_cast<std::size_t>(n)]->Memory();
-    return QByteArray(bytes.data(), bytes.size());
-}
-
-bool writeFile(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
 }
 
 // Records the clip times of the pictures the player paints.
@@ -91,6 +89,10 @@ private slots:
     void oneFailureNeverSticks();
     void aFileWrittenAnewPlaysItsNewContent_data();
     void aFileWrittenAnewPlaysItsNewContent();
+    void theWrittenFilePlaysWhateverTheNameHoldsNow();
+    void aClipPlaysForItsOwnLength();
+    void nothingWaitsForAStalledRead_data();
+    void nothingWaitsForAStalledRead();
 
 private:
     void showIn(QFrame &panel);
@@ -354,7 +356,7 @@ void MediaPlayerTest::oneFailureNeverSticks_data()
     // How the bad file fails: "open" raises; "decoding" opens, and its playback ends with the
     // engine's text; "end" opens, and its playback ends early, as a clip that ends.
     QTest::addColumn<QString>("failure");
-    const QByteArray clip = clipBytes(kClipKa);
+    const QByteArray clip = StoredClipBytes(kClipKa);
     QByteArray garbage(40000, '\0');
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919 + 13) % 251);
@@ -372,13 +374,23 @@ void MediaPlayerTest::oneFailureNeverSticks_data()
         << clip.left(headerSize + 50 + 65) << "decoding";
     QTest::addRow("a clip cut off halfway") << clip.left(clip.size() / 2) << "end";
     QTest::addRow("a clip whose packets are damaged") << damaged << "end";
+    // What another program may put under the name: a .wmv is read as ASF or not at all.
+    QByteArray png;
+    {
+        QImage picture(1040, 720, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    QTest::addRow("a picture in another format") << png << "open";
 }
 
 void MediaPlayerTest::oneFailureNeverSticks()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, failure);
-    QVERIFY(writeFile(QStringLiteral("bad.wmv"), bytes));
+    QVERIFY(TestFiles::Write(QStringLiteral("bad.wmv"), bytes));
     QFrame panel;
     showIn(panel);
     QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
@@ -443,6 +455,156 @@ void MediaPlayerTest::aFileWrittenAnewPlaysItsNewContent()
     const qint64 time = m_player->PaintedFrameTime();
     const QImage ka = ClipDecoder::FrameAt(QStringLiteral("ka.wmv"), time, QSize(520, 360));
     QVERIFY(meanDifference(panel.grab().toImage(), ka.copy(0, 0, 512, 360)) > 3.0);
+}
+
+// Another copy of the program writes the same name between this one's write and its Open: the
+// player still shows what this copy wrote.
+void MediaPlayerTest::theWrittenFilePlaysWhateverTheNameHoldsNow()
+{
+    constexpr int kClipNu = 23;
+    FileHandle written = WriteClip(kClipKa, QStringLiteral("temp2.wmv"));
+    WriteClip(kClipNu, QStringLiteral("temp2.wmv"));
+    WriteClip(kClipKa, QStringLiteral("ka.wmv"));
+    QFrame panel;
+    panel.setFixedSize(512, 360);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    m_player->SetFileName(QStringLiteral("temp2.wmv"), std::move(written));
+    m_player->Open();
+    m_player->SetDisplay(&panel);
+    m_player->SetDisplayRect(QRect(0, 0, 520, 360));
+    m_player->Play();
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->PaintedFrameTime() >= 3000000, kPlayTimeoutMs);
+    expectPictureOf(panel, QStringLiteral("ka.wmv"));
+    const qint64 time = m_player->PaintedFrameTime();
+    const QImage nu = ClipDecoder::FrameAt(QStringLiteral("temp2.wmv"), time, QSize(520, 360));
+    QVERIFY(meanDifference(panel.grab().toImage(), nu.copy(0, 0, 512, 360)) > 3.0);
+}
+
+// A clip of our own encoder at 4 frames a second, eight frames: it lasts its two seconds, its
+// last frame held for its own quarter second, not for a thirtieth.
+void MediaPlayerTest::aClipPlaysForItsOwnLength()
+{
+    constexpr int kFps = 4;
+    constexpr int kFrames = 8;
+    {
+        ClipEncoder encoder(QStringLiteral("slow.wmv"), QSize(320, 240), kFps, u"slow"_qs);
+        for (int n = 0; n < kFrames; ++n) {
+            QImage frame(320, 240, QImage::Format_RGB32);
+            frame.fill(Qt::white);
+            QPainter(&frame).fillRect(0, 0, 40 * n + 40, 240, Qt::black);
+            encoder.addFrame(frame);
+        }
+        encoder.finish();
+    }
+    QFrame panel;
+    panel.setFixedSize(160, 120);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    PaintLog painted(*m_player);
+    QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
+    m_player->SetFileName(QStringLiteral("slow.wmv"));
+    m_player->Open();
+    m_player->SetDisplay(&panel);
+    m_player->SetDisplayRect(QRect(0, 0, 160, 120));
+    QElapsedTimer clock;
+    clock.start();
+    m_player->Play();
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
+    const qint64 lasted = clock.elapsed();
+    QVERIFY(!painted.times.isEmpty());
+    QCOMPARE(painted.times.last(), qint64(1000000) * (kFrames - 1) / kFps);
+    const qint64 length = 1000 * kFrames / kFps;
+    QVERIFY2(lasted >= length - 20, qPrintable(QString::number(lasted)));
+    QVERIFY2(lasted < length + 1000, qPrintable(QString::number(lasted)));
+}
+
+void MediaPlayerTest::nothingWaitsForAStalledRead_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addRow("Stop") << "stop";
+    QTest::addRow("Close") << "close";
+    QTest::addRow("Open of another clip") << "open";
+    QTest::addRow("the picture moved") << "move";
+}
+
+// The clip comes through a pipe that stalls for seconds after its first packets, as a file on a
+// hung network share: what the GUI thread asks of the player meanwhile returns before the read.
+void MediaPlayerTest::nothingWaitsForAStalledRead()
+{
+    QFETCH(QString, operation);
+    constexpr auto kStall = std::chrono::seconds(4);
+    std::signal(SIGPIPE, SIG_IGN); // the feeder's writes after a close fail, no more
+    const QByteArray clip = StoredClipBytes(kClipKa);
+    const auto headerSize = qsizetype(qFromLittleEndian<quint64>(clip.constData() + 16));
+    const qsizetype firstPart = headerSize + 50 + 3 * 8000;
+    QVERIFY(::mkfifo("stalled.wmv", 0600) == 0);
+    std::atomic<bool> stallOver = false;
+    std::thread feeder([&] {
+        const int fifo = ::open("stalled.wmv", O_WRONLY | O_CLOEXEC);
+        if (fifo < 0)
+            return;
+        const bool first = ::write(fifo, clip.constData(), std::size_t(firstPart)) == firstPart;
+        std::this_thread::sleep_for(kStall);
+        stallOver = true;
+        if (first) [[maybe_unused]]
+            const ssize_t rest =
+                ::write(fifo, clip.constData() + firstPart, std::size_t(clip.size() - firstPart));
+        ::close(fifo);
+    });
+    const auto joinFeeder = qScopeGuard([&] { feeder.join(); });
+
+    QFrame panel;
+    panel.setFixedSize(512, 360);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
+    m_player->SetFileName(QStringLiteral("stalled.wmv"));
+    m_player->Open();
+    m_player->SetDisplay(&panel);
+    m_player->SetDisplayRect(QRect(0, 0, 520, 360));
+    m_player->Play();
+    // Its first packets hold less than a second of frames: by now the worker waits in a read.
+    QTest::qWait(1500);
+    QVERIFY(!stallOver);
+    const qint64 paintedBefore = m_player->PaintedFrameTime();
+    QVERIFY(paintedBefore >= 0);
+    // The feeder's end of the pipe and the player's.
+    QCOMPARE(ProcessInfo::OpenDescriptorsOn(QStringLiteral("stalled.wmv")), 2);
+
+    if (operation == u"stop") {
+        m_player->Stop();
+    } else if (operation == u"close") {
+        m_player->Close();
+        QCOMPARE(ProcessInfo::OpenDescriptorsOn(QStringLiteral("stalled.wmv")), 1);
+    } else if (operation == u"open") {
+        m_player->SetFileName(QStringLiteral("temp1.wmv"));
+        m_player->Open();
+        QCOMPARE(ProcessInfo::OpenDescriptorsOn(QStringLiteral("stalled.wmv")), 1);
+    } else {
+        m_player->SetDisplayRect(QRect(0, 0, 260, 180));
+    }
+    QVERIFY2(!stallOver, "the GUI thread waited for the stalled read");
+    if (operation != u"move")
+        QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, 2000);
+
+    // Once the read comes back all goes on as before.
+    QTRY_VERIFY_WITH_TIMEOUT(stallOver, 10000);
+    if (operation == u"move") {
+        QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
+        QVERIFY(m_player->PaintedFrameTime() > paintedBefore);
+        return;
+    }
+    notified.clear();
+    if (operation != u"open") {
+        m_player->SetFileName(QStringLiteral("temp2.wmv"));
+        m_player->Open();
+    }
+    m_player->SetDisplayRect(QRect(0, 0, 520, 360));
+    m_player->Play();
+    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
+    QVERIFY(m_player->PaintedFrameTime() >= 4900000);
+    expectPictureOf(panel, m_player->FileName());
 }
 
 int main(int argc, char *argv[])

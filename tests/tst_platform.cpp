@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -73,6 +74,9 @@ private slots:
     void writeReplacesAPlantedSymlinkWithoutFollowingIt();
     void writeFailures_data();
     void writeFailures();
+    void writeRemovesOnlyItsOwnStaleParts_data();
+    void writeRemovesOnlyItsOwnStaleParts();
+    void writtenFileReadsWhatWasWrittenWhateverTheName();
 
     void resourceStreamReadsInPlace();
     void resourceLookupIgnoresCase();
@@ -265,6 +269,51 @@ void PlatformTest::writeFailures()
     QCOMPARE(left, fault == u"directory" ? QStringList{u"temp2.wmv"_qs} : QStringList());
     if (fault == u"directory")
         QCOMPARE(TestFiles::Read(target + QStringLiteral("/inside")), QByteArray("untouched"));
+}
+
+void PlatformTest::writeRemovesOnlyItsOwnStaleParts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+    QTest::addRow("of temp2.wmv, an hour old") << ".temp2.wmv.0123abcd.part" << 3600 << true;
+    QTest::addRow("of temp2.wmv, a minute old: a write under way")
+        << ".temp2.wmv.0123abcd.part" << 60 << false;
+    QTest::addRow("of temp1.wmv, an hour old") << ".temp1.wmv.0123abcd.part" << 3600 << false;
+    QTest::addRow("not a part file's name") << ".temp2.wmv.notmine.part" << 3600 << false;
+    QTest::addRow("the user's own file") << "temp2.wmv.0123abcd.part" << 3600 << false;
+}
+
+// A run killed before its rename leaves its part file; a later write of the same name removes
+// it, and nothing a live write or the user may own.
+void PlatformTest::writeRemovesOnlyItsOwnStaleParts()
+{
+    QFETCH(QString, name);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    QVERIFY(TestFiles::Write(name, "left behind"));
+    QFile left(name);
+    QVERIFY(left.open(QIODevice::ReadWrite));
+    QVERIFY(left.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                             QFileDevice::FileModificationTime));
+    left.close();
+
+    WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
+    QCOMPARE(QFileInfo::exists(name), !removed);
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), payload());
+}
+
+// The handle a write hands back reads the bytes written, after the name has been given to
+// another file.
+void PlatformTest::writtenFileReadsWhatWasWrittenWhateverTheName()
+{
+    FileHandle written = WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
+    QVERIFY(written.isValid());
+    WriteFileReplacing(QStringLiteral("temp2.wmv"), "another copy's clip");
+    QFile reader;
+    QVERIFY(reader.open(written.get(), QIODevice::ReadOnly));
+    QCOMPARE(reader.readAll(), payload());
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), QByteArray("another copy's clip"));
 }
 
 void PlatformTest::resourceStreamReadsInPlace()

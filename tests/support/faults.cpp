@@ -11,10 +11,16 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
+#include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -165,6 +171,72 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes)
 FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &m_saved);
+}
+
+SmallFileSystem::SmallFileSystem(const QString &path, qint64 bytes)
+    : m_path(QFile::encodeName(path))
+{
+    const bool wasCurrent = QFileInfo(QDir::currentPath()) == QFileInfo(path);
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    if (mount("tmpfs", m_path.constData(), "tmpfs", 0, options.constData()) != 0) {
+        m_error = lastError();
+        return;
+    }
+    m_mounted = true;
+    if (wasCurrent && chdir(m_path.constData()) != 0)
+        m_error = lastError();
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (!m_mounted)
+        return;
+    const bool wasCurrent = QFileInfo(QDir::currentPath()).canonicalFilePath() ==
+                            QFileInfo(QFile::decodeName(m_path)).canonicalFilePath();
+    umount2(m_path.constData(), MNT_DETACH);
+    if (wasCurrent && chdir(m_path.constData()) != 0)
+        qWarning("cannot go back to %s", m_path.constData());
+}
+
+QString KillAtNextRename()
+{
+    // No core file of the kill in the directory under test.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 1, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return lastError();
+    return {};
+}
+
+QString LimitProcesses(rlim_t count)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NPROC, &limit);
+    limit.rlim_cur = count;
+    if (setrlimit(RLIMIT_NPROC, &limit) != 0)
+        return lastError();
+    // Root is not held to it: the limit is nobody's (uid and gid 65534, as Debian has them).
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        return lastError();
+    return {};
+}
+
+void LiftProcessLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NPROC, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NPROC, &limit);
 }
 
 HiddenLibrary::HiddenLibrary(const QString &dir, const QString &name)

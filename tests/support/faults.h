@@ -73,6 +73,37 @@ private:
     rlimit m_saved{};
 };
 
+// Puts a file system of its own of only that many bytes at path while it lives (root, in a mount
+// namespace of its own), and makes it the current directory when path was: writes fill it up
+// and fail with ENOSPC.
+class SmallFileSystem final
+{
+public:
+    SmallFileSystem(const QString &path, qint64 bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    // Empty when it is in place; else why not.
+    QString error() const { return m_error; }
+
+private:
+    QByteArray m_path;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// From now on the process is killed, as by a signal and without a core file, when it renames a
+// file. Empty when set; else why not.
+QString KillAtNextRename();
+
+// Runs the rest of the process as the unprivileged user nobody (when root) with at most that many
+// processes and threads of that user's at a time: creating a thread past it fails with EAGAIN,
+// as under a pids limit. The limit can be lifted again with LiftProcessLimit(). Empty when set;
+// else why not.
+QString LimitProcesses(rlim_t count);
+void LiftProcessLimit();
+
 // Hides a shared library from the dynamic linker while it lives: an empty file is bound over each
 // of its files in dir (libavcodec.so.59 and the file it links to, say), so loading it fails as
 // on a machine where it is broken or missing. Needs root in a mount namespace of its own, before
