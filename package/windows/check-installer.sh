@@ -114,7 +114,11 @@ wineserver -w
 expect "silent install's exit status" "$status" 0
 
 for file in sumiro.exe sumiro-hiragana.exe platforms/qwindows.dll uninstall.exe; do
-    if [ -f "$install/$file" ]; then pass "installed $file"; else fail "$install/$file is missing"; fi
+    if [ -f "$install/$file" ]; then
+        pass "installed $file"
+    else
+        fail "$install/$file is missing"
+    fi
 done
 if [ -n "$stage" ]; then
     count=0
@@ -131,12 +135,11 @@ if [ -n "$stage" ]; then
     if [ "$differ" -eq 0 ]; then pass "all $count files of $stage installed unchanged"; fi
 fi
 
-for edition in katakana hiragana; do
-    if [ "$edition" = katakana ]; then
-        link=$katakana_link program=sumiro
-    else
-        link=$hiragana_link program=sumiro-hiragana
-    fi
+for program in sumiro sumiro-hiragana; do
+    case $program in
+        sumiro) link=$katakana_link ;;
+        *) link=$hiragana_link ;;
+    esac
     if [ ! -f "$link" ]; then
         fail "no shortcut $link"
         continue
@@ -145,7 +148,11 @@ for edition in katakana hiragana; do
     expect "its target" "$(link_field "$link" target)" "$install_windows\\$program.exe"
     expect "its arguments" "$(link_field "$link" arguments)" "--cache-folder"
     expect "its working folder" "$(link_field "$link" working_folder)" "$app_data_windows\\$program"
-    if [ -d "$app_data/$program" ]; then pass "clip folder $app_data/$program made"; else fail "no clip folder $app_data/$program"; fi
+    if [ -d "$app_data/$program" ]; then
+        pass "working folder $app_data/$program made"
+    else
+        fail "no working folder $app_data/$program"
+    fi
 done
 
 expect "DisplayName" "$(registry_value DisplayName)" "REG_SZ Sumiro"
@@ -192,7 +199,11 @@ expect "silent uninstall's exit status" "$status" 0
 for gone in "$install" "$katakana_link" "$hiragana_link" "$menu" "$app_data/sumiro" \
     "$app_data/sumiro-hiragana/temp1.wmv" "$app_data/sumiro-hiragana/temp2.wmv" \
     "$cache/sumiro" "$cache/sumiro-hiragana"; do
-    if [ -e "$gone" ]; then fail "$gone is left after uninstalling"; else pass "uninstall removed $gone"; fi
+    if [ -e "$gone" ]; then
+        fail "$gone is left after uninstalling"
+    else
+        pass "uninstall removed $gone"
+    fi
 done
 if [ -f "$app_data/sumiro-hiragana/notes.txt" ]; then
     pass "uninstall left a clip folder holding a file of the user's"

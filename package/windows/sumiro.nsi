@@ -15,7 +15,7 @@ Target amd64-unicode
 
 !macro REQUIRE_DEFINE name
     !ifndef ${name}
-        !error "Define VERSION, STAGE and OUTFILE: makensis -DVERSION=1.0.0 -DSTAGE=... -DOUTFILE=..."
+        !error "${name} is not defined: makensis -DVERSION=1.0.0 -DSTAGE=... -DOUTFILE=..."
     !endif
 !macroend
 !insertmacro REQUIRE_DEFINE VERSION
