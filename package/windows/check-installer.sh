@@ -177,16 +177,13 @@ else
     fail "EstimatedSize: \"$size\", expected about $files_kib KiB"
 fi
 
-# The programs' temporary clips, as they leave them: in the working folder, or with --cache-folder
-# in their folder of the generic cache folder. The uninstaller removes those, and a clip folder
-# only when nothing else is in it.
-cache="$app_data/cache"
-for program in sumiro sumiro-hiragana; do
-    for folder in "$app_data/$program" "$cache/$program"; do
-        mkdir -p "$folder"
-        printf 'clip' >"$folder/temp1.wmv"
-        printf 'clip' >"$folder/temp2.wmv"
-    done
+# The programs' temporary clips, as they leave them in their working folders (the folders
+# --cache-folder names). The uninstaller removes those, and a clip folder only when nothing else
+# is in it.
+for folder in "$app_data/sumiro" "$app_data/sumiro-hiragana"; do
+    mkdir -p "$folder"
+    printf 'clip' >"$folder/temp1.wmv"
+    printf 'clip' >"$folder/temp2.wmv"
 done
 printf 'mine' >"$app_data/sumiro-hiragana/notes.txt"
 
@@ -197,8 +194,7 @@ wineserver -w
 expect "silent uninstall's exit status" "$status" 0
 
 for gone in "$install" "$katakana_link" "$hiragana_link" "$menu" "$app_data/sumiro" \
-    "$app_data/sumiro-hiragana/temp1.wmv" "$app_data/sumiro-hiragana/temp2.wmv" \
-    "$cache/sumiro" "$cache/sumiro-hiragana"; do
+    "$app_data/sumiro-hiragana/temp1.wmv" "$app_data/sumiro-hiragana/temp2.wmv"; do
     if [ -e "$gone" ]; then
         fail "$gone is left after uninstalling"
     else
@@ -209,11 +205,6 @@ if [ -f "$app_data/sumiro-hiragana/notes.txt" ]; then
     pass "uninstall left a clip folder holding a file of the user's"
 else
     fail "uninstall removed a file of the user's in $app_data/sumiro-hiragana"
-fi
-if [ -d "$cache" ]; then
-    pass "uninstall left the shared cache folder $cache"
-else
-    fail "uninstall removed the shared cache folder $cache"
 fi
 if wine reg query "$key" >/dev/null 2>&1; then
     fail "the uninstall key $key is left"

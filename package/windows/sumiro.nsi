@@ -31,13 +31,11 @@ Target amd64-unicode
 !define PUBLISHER "The Sumiro authors"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Sumiro"
 !define IDENTITY "../../app/identity"
-; Each program's shortcut starts it in a folder of its own under the local application data, so
-; its temporary clips (temp1.wmv, temp2.wmv) never go to the install folder. With --cache-folder
-; the program moves on to its folder in Qt's generic cache location on Windows,
-; $LOCALAPPDATA\cache\<program>, and keeps them there.
+; Each program's shortcut starts it in a folder of its own under the local application data, the
+; folder --cache-folder names on Windows, so its temporary clips (temp1.wmv, temp2.wmv) never go to
+; the install folder or the user's documents.
 !define KATAKANA_START "$LOCALAPPDATA\sumiro"
 !define HIRAGANA_START "$LOCALAPPDATA\sumiro-hiragana"
-!define CACHE "$LOCALAPPDATA\cache"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -77,6 +75,11 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 
 Section
     SetShellVarContext current
+    ; The uninstaller removes the install folder whole: a folder chosen on the page or given with
+    ; /D= gets a "Sumiro" folder of its own inside it, so no folder of the user's is ever it.
+    ${GetFileName} "$INSTDIR" $0
+    StrCmp $0 "Sumiro" +2
+    StrCpy $INSTDIR "$INSTDIR\Sumiro"
     SetOutPath "$INSTDIR"
     File /r "${STAGE}/*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -117,8 +120,7 @@ Section "Uninstall"
     RMDir "$SMPROGRAMS\Sumiro"
 
     ; The install folder holds only what the installer put there (the uninstaller runs from a
-    ; copy elsewhere, so it goes too); the directory page adds "Sumiro" to a folder picked by
-    ; browsing, so this is not a folder of the user's.
+    ; copy elsewhere, so it goes too), and it is always a "Sumiro" folder of its own.
     RMDir /r "$INSTDIR"
 
     ; The clip folders hold only the programs' temporary clips, a cache the programs make again at
@@ -126,8 +128,6 @@ Section "Uninstall"
     ; so a folder someone has put anything else in stays, and so does the shared cache folder.
     !insertmacro REMOVE_CLIPS "${KATAKANA_START}"
     !insertmacro REMOVE_CLIPS "${HIRAGANA_START}"
-    !insertmacro REMOVE_CLIPS "${CACHE}\sumiro"
-    !insertmacro REMOVE_CLIPS "${CACHE}\sumiro-hiragana"
 
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
