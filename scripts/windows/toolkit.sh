@@ -41,25 +41,36 @@ fetch_source() { # package version
 }
 qt_src=$(fetch_source qt6-base "$qt_version")
 ffmpeg_src=$(fetch_source ffmpeg "$(dpkg-query -W -f='${Version}' libavcodec-dev)")
+# Qt 6.4 builds its DirectWrite font engine and font database only along with Direct2D, which we
+# leave out, yet Print Support and the windows plugin use them whenever DirectWrite is on: they
+# get the same condition as the code they call.
+sed -i 's/^#if QT_CONFIG(directwrite)$/#if QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)/' \
+    "$qt_src/src/printsupport/platform/windows/qprintengine_win.cpp"
+sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$qt_src/src/plugins/platforms/windows/qwindowsintegration.cpp"
 
 rm -rf "$prefix"
 mkdir -p "$prefix"
 
-# FFmpeg: only what plays our clips (the ASF demuxer, the WMV1 decoder, the scaler).
+# FFmpeg: only what plays our clips (the ASF demuxer, the WMV1 decoder, the scaler). Configured
+# again only when its options change.
 ffbuild="$out/ffmpeg-build"
-rm -rf "$ffbuild"
+ffmpeg_options=(--prefix="$prefix" --target-os=mingw32 --arch=x86_64
+    --cross-prefix=x86_64-w64-mingw32- --cc=x86_64-w64-mingw32-gcc-posix
+    --enable-cross-compile --enable-shared --disable-static --disable-everything
+    --disable-programs --disable-doc --disable-network --disable-autodetect
+    --disable-x86asm --enable-avformat --enable-avcodec --enable-swscale --enable-avutil
+    --disable-avdevice --disable-avfilter --disable-swresample --disable-postproc
+    --enable-demuxer=asf --enable-decoder=wmv1 --enable-protocol=file)
 mkdir -p "$ffbuild"
 (
     cd "$ffbuild"
-    "$ffmpeg_src/configure" --prefix="$prefix" --target-os=mingw32 --arch=x86_64 \
-        --cross-prefix=x86_64-w64-mingw32- --cc=x86_64-w64-mingw32-gcc-posix \
-        --enable-cross-compile --enable-shared --disable-static --disable-everything \
-        --disable-programs --disable-doc --disable-network --disable-autodetect \
-        --disable-x86asm --enable-avformat --enable-avcodec --enable-swscale --enable-avutil \
-        --disable-avdevice --disable-avfilter --disable-swresample --disable-postproc \
-        --enable-demuxer=asf --enable-decoder=wmv1 --enable-protocol=file >configure.log
-    make -j"$jobs" >make.log
-    make install >install.log
+    if [[ ! -f options || $(cat options) != "${ffmpeg_options[*]}" ]]; then
+        "$ffmpeg_src/configure" "${ffmpeg_options[@]}" >configure.log 2>&1
+        echo "${ffmpeg_options[*]}" >options
+    fi
+    make -j"$jobs" >make.log 2>&1
+    make install >install.log 2>&1
 )
 
 # qtbase: Core, Gui, Widgets, Print Support, Test and the windows platform plugin; moc, rcc and
@@ -75,11 +86,11 @@ cmake -G Ninja -S "$qt_src" -B "$qtbuild" \
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF \
     -DFEATURE_xml=OFF -DFEATURE_testlib=ON -DFEATURE_widgets=ON -DFEATURE_printsupport=ON \
     -DFEATURE_tabletevent=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF -DFEATURE_icu=OFF \
-    -DFEATURE_zstd=OFF -DFEATURE_openssl=OFF -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF \
+    -DFEATURE_zstd=OFF -DFEATURE_gif=OFF -DFEATURE_jpeg=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF \
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF \
     -DINPUT_opengl=dynamic "${launcher[@]}" >"$qtbuild/configure.log"
-cmake --build "$qtbuild" --parallel "$jobs" >"$qtbuild/build.log"
+cmake --build "$qtbuild" --parallel "$jobs" >"$qtbuild/build.log" 2>&1
 cmake --install "$qtbuild" >"$qtbuild/install.log"
 
 # The MinGW runtime the programs need beside them.
