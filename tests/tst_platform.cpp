@@ -3,7 +3,6 @@
 #include "filewriter.h"
 #include "imagepages.h"
 #include "resourcestream.h"
-#include "support/faults.h"
 #include "support/raisedmessage.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -22,6 +21,13 @@
 
 #include <functional>
 #include <stdexcept>
+
+#ifdef Q_OS_LINUX
+#include "support/faults.h"
+#endif
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 namespace {
 
@@ -216,7 +222,18 @@ void PlatformTest::writeReplacesAPlantedSymlinkWithoutFollowingIt()
 {
     const QString victim = m_dir->filePath(QStringLiteral("users-notes.txt"));
     QVERIFY(TestFiles::Write(victim, "keep me"));
+#ifdef Q_OS_WIN
+    // A symbolic link, not the shell's shortcut QFile::link makes there. Only an administrator or
+    // developer mode may make one, and the system may say it made one that is not there.
+    const QString native = QDir::toNativeSeparators(victim);
+    const bool made = CreateSymbolicLinkW(L"temp2.wmv", reinterpret_cast<LPCWSTR>(native.utf16()),
+                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (!QFileInfo(QStringLiteral("temp2.wmv")).isSymLink())
+        QSKIP(qPrintable(u"no symbolic link can be made here: "_qs +
+                         (made ? u"none was made"_qs : qt_error_string(int(GetLastError())))));
+#else
     QVERIFY(QFile::link(victim, QStringLiteral("temp2.wmv")));
+#endif
 
     WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
 
@@ -240,25 +257,38 @@ void PlatformTest::writeFailures()
     QFETCH(QString, fault);
     QFETCH(QString, cause);
     const QString target = m_dir->filePath(QStringLiteral("temp2.wmv"));
+#ifdef Q_OS_LINUX
     std::optional<Faults::UnwritableDirectory> unwritable;
     std::optional<Faults::FileSizeLimit> limit;
+#endif
     if (fault == u"unwritable") {
+#ifdef Q_OS_LINUX
         SUMIRO_IN_MOUNT_NAMESPACE();
         unwritable.emplace(m_dir->path());
         QVERIFY2(unwritable->error().isEmpty(), qPrintable(unwritable->error()));
+#else
+        QSKIP("an unwritable directory is made with a read-only mount, which only Linux has here");
+#endif
     } else if (fault == u"directory") {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("temp2.wmv")));
         QVERIFY(TestFiles::Write(target + QStringLiteral("/inside"), "untouched"));
     } else {
+#ifdef Q_OS_LINUX
         limit.emplace(64 * 1024);
+#else
+        QSKIP("a file-size limit is a process's rlimit, which only Linux has here");
+#endif
     }
 
     const QString message =
         RaisedMessage([] { WriteFileReplacing(QStringLiteral("temp2.wmv"), payload()); });
+#ifdef Q_OS_LINUX
     limit.reset();
     unwritable.reset();
+#endif
 
-    const QString expectedStart = QStringLiteral("ファイル \"%1\" を作成できません。").arg(target);
+    const QString expectedStart =
+        QStringLiteral("ファイル \"%1\" を作成できません。").arg(QDir::toNativeSeparators(target));
     QVERIFY2(message.startsWith(expectedStart), qPrintable(message));
     QVERIFY2(message.size() > expectedStart.size(), "the cause is missing");
     if (!cause.isEmpty())
