@@ -26,6 +26,8 @@
 #include "support/faults.h"
 #endif
 #ifdef Q_OS_WIN
+#include "support/heldfile.h"
+
 #include <qt_windows.h>
 #endif
 
@@ -83,6 +85,10 @@ private slots:
     void writeRemovesOnlyItsOwnStaleParts_data();
     void writeRemovesOnlyItsOwnStaleParts();
     void writtenFileReadsWhatWasWrittenWhateverTheName();
+#ifdef Q_OS_WIN
+    void writeOverAFileAnotherProgramHoldsOpen_data();
+    void writeOverAFileAnotherProgramHoldsOpen();
+#endif
 
     void resourceStreamReadsInPlace();
     void resourceLookupIgnoresCase();
@@ -345,6 +351,48 @@ void PlatformTest::writtenFileReadsWhatWasWrittenWhateverTheName()
     QCOMPARE(reader.readAll(), payload());
     QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), QByteArray("another copy's clip"));
 }
+
+#ifdef Q_OS_WIN
+void PlatformTest::writeOverAFileAnotherProgramHoldsOpen_data()
+{
+    QTest::addColumn<uint>("shareMode");
+    QTest::addRow("sharing nothing") << uint(0);
+    QTest::addRow("shared for reading") << uint(FILE_SHARE_READ);
+    QTest::addRow("shared for reading and writing") << uint(FILE_SHARE_READ | FILE_SHARE_WRITE);
+}
+
+// Another program has the target open and lets nobody delete it (a player playing it, a scanner
+// reading it): no file can be renamed over it. The write fails with the cause, the file keeps its
+// bytes and nothing is left beside it; once that program lets go, the same write goes through.
+void PlatformTest::writeOverAFileAnotherProgramHoldsOpen()
+{
+    QFETCH(uint, shareMode);
+    const QString target = m_dir->filePath(QStringLiteral("temp2.wmv"));
+    const QByteArray before("the clip the other program plays");
+    QVERIFY(TestFiles::Write(target, before));
+    Faults::HeldFile held(target, shareMode);
+    QVERIFY2(held.error().isEmpty(), qPrintable(held.error()));
+
+    const QString message =
+        RaisedMessage([] { WriteFileReplacing(QStringLiteral("temp2.wmv"), payload()); });
+    const QString expectedStart =
+        QStringLiteral("ファイル \"%1\" を作成できません。").arg(QDir::toNativeSeparators(target));
+    QVERIFY2(message.startsWith(expectedStart), qPrintable(message));
+    QVERIFY2(message.size() > expectedStart.size(), "the cause is missing");
+    QCOMPARE(held.readAll(), before);
+    const auto entries = [this] {
+        return QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    QCOMPARE(entries(), QStringList{u"temp2.wmv"_qs});
+
+    held.close();
+    QCOMPARE(TestFiles::Read(target), before);
+    WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
+    QCOMPARE(TestFiles::Read(target), payload());
+    QCOMPARE(entries(), QStringList{u"temp2.wmv"_qs});
+}
+#endif
 
 void PlatformTest::resourceStreamReadsInPlace()
 {
