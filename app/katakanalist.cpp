@@ -1,5 +1,6 @@
 #include "katakanalist.h"
 
+#include "japanesefonts.h"
 #include "windowlayout.h"
 
 #include <QContextMenuEvent>
@@ -7,7 +8,7 @@
 
 TKatakanaList::TKatakanaList(QWidget *parent) : QListWidget(parent)
 {
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font = WithJapaneseFallbacks(QStringLiteral("Tahoma"));
     font.setPixelSize(WindowLayout::kListFontPixels);
     setFont(font);
     QPalette sky = palette();

@@ -1,6 +1,7 @@
 #include "windowcontrols.h"
 
 #include "closeglyph.h"
+#include "japanesefonts.h"
 #include "kanatable.h"
 #include "katakanalist.h"
 #include "pushbutton.h"
@@ -40,7 +41,7 @@ void setWindowLook(QWidget &window)
     window.setFixedSize(WindowLayout::kClientSize);
     window.setBackgroundRole(QPalette::Button);
     window.setAutoFillBackground(true);
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font = WithJapaneseFallbacks(QStringLiteral("Tahoma"));
     font.setPixelSize(WindowLayout::kFontPixels);
     window.setFont(font);
 }

@@ -2,6 +2,7 @@
 // the clip file, read through the descriptor the player hands over, libavcodec decodes its video
 // stream and libswscale converts each frame straight to the display size, colour conversion and
 // scaling in one pass.
+#include "descriptor.h"
 #include "videodecoder.h"
 
 extern "C" {
@@ -18,14 +19,15 @@ extern "C" {
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+#ifdef __linux__
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
-#include <vector>
+#endif
 
 namespace {
 
@@ -113,7 +115,7 @@ public:
             av_freep(&m_io->buffer);
         avio_context_free(&m_io);
         if (m_descriptor >= 0)
-            ::close(std::exchange(m_descriptor, -1));
+            Descriptor::Close(std::exchange(m_descriptor, -1));
         m_decoder = nullptr;
         m_stream = -1;
         m_width = m_height = 0;
@@ -126,11 +128,8 @@ public:
     {
         // The descriptor stays valid for the reader, on the null device from now on: a read
         // under way ends with the file's, the next one reads the end.
-        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (null >= 0 && m_descriptor >= 0)
-            ::dup2(null, m_descriptor);
-        if (null >= 0)
-            ::close(null);
+        if (m_descriptor >= 0)
+            Descriptor::PointAtNullDevice(m_descriptor);
     }
 
     int width() const override { return m_width; }
@@ -230,7 +229,7 @@ private:
             return AVERROR(ENOMEM);
         }
         // A pipe is read as it comes, without going back.
-        if (::lseek(m_descriptor, 0, SEEK_CUR) < 0)
+        if (Descriptor::Seek(m_descriptor, 0, SEEK_CUR) < 0)
             m_io->seekable = 0;
         m_format = avformat_alloc_context();
         if (!m_format)
@@ -244,28 +243,21 @@ private:
     static int readPacket(void *opaque, std::uint8_t *buffer, int size)
     {
         const int descriptor = static_cast<FfmpegDecoder *>(opaque)->m_descriptor;
-        for (;;) {
-            const ssize_t n = ::read(descriptor, buffer, std::size_t(size));
-            if (n > 0)
-                return int(n);
-            if (n == 0)
-                return AVERROR_EOF;
-            if (errno != EINTR)
-                return AVERROR(errno);
-        }
+        const std::int64_t n = Descriptor::Read(descriptor, buffer, std::size_t(size));
+        if (n > 0)
+            return int(n);
+        return n == 0 ? AVERROR_EOF : AVERROR(errno);
     }
 
     static std::int64_t seekTo(void *opaque, std::int64_t offset, int whence)
     {
         const int descriptor = static_cast<FfmpegDecoder *>(opaque)->m_descriptor;
         if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
-            struct stat status = {};
-            return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
-                       ? std::int64_t(status.st_size)
-                       : AVERROR(ENOSYS);
+            const std::int64_t size = Descriptor::RegularFileSize(descriptor);
+            return size >= 0 ? size : AVERROR(ENOSYS);
         }
-        const off_t position = ::lseek(descriptor, offset, whence & ~AVSEEK_FORCE);
-        return position < 0 ? AVERROR(errno) : std::int64_t(position);
+        const std::int64_t position = Descriptor::Seek(descriptor, offset, whence & ~AVSEEK_FORCE);
+        return position < 0 ? AVERROR(errno) : position;
     }
 
     // On the decoding thread, at the first frame, once the output size is known.
@@ -353,6 +345,8 @@ private:
     bool m_haveFrame = false;
     std::string m_error;
 };
+
+#ifdef __linux__
 
 // A clip of two small frames in the clips' format, in a file in memory.
 class WarmUpClip final
@@ -477,11 +471,15 @@ private:
     AVPacket *m_packet = nullptr;
 };
 
+#endif
+
 // What a showing does for the first time in a process (the demuxer's, decoder's and
 // converter's first pages, the codec's tables at the reduced size), done once at load, off the
-// GUI thread, with nothing shown: a small clip of the same kind played through to its end.
+// GUI thread, with nothing shown: a small clip of the same kind played through to its end. It is
+// encoded in a file in memory, where the system has them and the engine an encoder.
 void WarmUp()
 {
+#ifdef __linux__
     const int file = WarmUpClip().write();
     if (file < 0)
         return;
@@ -497,6 +495,7 @@ void WarmUp()
     while (decoder.next(time) == VideoDecoder::Result::Frame)
         decoder.convert(picture.data(), kWidth * 4, kWidth, kHeight);
     decoder.rewind();
+#endif
 }
 
 } // namespace

@@ -11,12 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cerrno>
-#include <cstring>
 #include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -24,15 +19,6 @@ const QString &noDeviceText()
 {
     static const QString text = QStringLiteral("MCI デバイスがありません");
     return text;
-}
-
-// The file named, as the system spells the name; its error's text when it cannot be opened.
-FileHandle openForReading(const QString &fileName, QString &error)
-{
-    FileHandle file(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC));
-    if (!file.isValid())
-        error = QString::fromLocal8Bit(std::strerror(errno));
-    return file;
 }
 
 } // namespace
@@ -95,7 +81,7 @@ void TMediaPlayer::Open()
         fail(noDeviceText());
     QString error;
     if (!file.isValid())
-        file = openForReading(m_fileName, error);
+        file = OpenFileForReading(m_fileName, error);
     const bool opened =
         file.isValid() && decoder->open(file.release(), QFile::encodeName(m_fileName).constData());
     if (!opened) {

@@ -57,7 +57,12 @@ fs::path userCacheFolder()
     if (home.startsWith('/'))
         return fs::path(home.toStdString()) / ".cache";
 #endif
+#ifdef Q_OS_WIN
+    // Windows keeps what a program can make again in the user's local application data.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#else
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+#endif
     return cache.isEmpty() ? fs::path() : fs::path(QDir::cleanPath(cache).toStdU16String());
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QString>
+
 #include <utility>
 
-// An open file's descriptor, closed when the handle goes: how a file the program wrote is handed
-// on to what reads it, so the reader gets that file whatever has become of its name since.
+// An open file's descriptor (the C runtime's, on Windows too), closed when the handle goes: how a
+// file the program wrote is handed on to what reads it, so the reader gets that file whatever has
+// become of its name since.
 class FileHandle final
 {
 public:
@@ -28,3 +31,7 @@ public:
 private:
     int m_descriptor = -1;
 };
+
+// fileName opened for reading, as the system spells the name; invalid, with the system's words
+// for the cause in error, when it cannot be. On Windows others may still replace or remove it.
+FileHandle OpenFileForReading(const QString &fileName, QString &error);

@@ -73,13 +73,6 @@ QByteArray absoluteName(const QString &fileName)
 
 } // namespace
 
-void FileHandle::reset(int descriptor)
-{
-    if (m_descriptor >= 0)
-        ::close(m_descriptor);
-    m_descriptor = descriptor;
-}
-
 ReplacingFile::ReplacingFile(const QString &fileName)
     : m_target(absoluteName(fileName)), m_targetPath(QFileInfo(fileName).absoluteFilePath())
 {

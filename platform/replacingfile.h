@@ -6,11 +6,15 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <string>
+
 // A file put in place whole: written under a fresh hidden name beside its target, then renamed
-// over the target in one step. A symlink at the target is replaced, never followed, and a write
-// that fails leaves the target as it was and no part file behind. Names go to the system as its
-// own bytes (QFile::encodeName), so a folder whose name is no valid text is written like any
-// other. Failures are told by error(), so each caller words its own message around the cause.
+// over the target in one step (on Windows by the system's atomic replace, which fails while
+// another program holds the target open without letting it be replaced). A symlink at the target is
+// replaced, never followed, and a write that fails leaves the target as it was and no part file
+// behind. Names go to the system as its own bytes (QFile::encodeName), so a folder whose name is no
+// valid text is written like any other. Failures are told by error(), so each caller words its own
+// message around the cause.
 class ReplacingFile final
 {
     Q_DISABLE_COPY_MOVE(ReplacingFile)
@@ -47,8 +51,13 @@ private:
     bool fail(int error);
     bool fail(const QString &cause);
 
+#ifdef Q_OS_WIN
+    std::wstring m_part;
+    std::wstring m_target;
+#else
     QByteArray m_part; // as the system spells it
     QByteArray m_target;
+#endif
     QString m_targetPath;
     int m_descriptor = -1;
     FileHandle m_reader;

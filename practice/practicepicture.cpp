@@ -1,6 +1,7 @@
 #include "practicepicture.h"
 
 #include "clipscene.h"
+#include "japanesefonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -82,7 +83,7 @@ QRectF PracticePicture::FlowerArea()
 
 QFont PracticePicture::TextFont(const QString &text)
 {
-    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    QFont font = WithJapaneseFallbacks(QStringLiteral("Noto Sans CJK JP"));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setWeight(QFont::Bold);
     // A phrase too wide for the column makes the whole text smaller, never cut.

@@ -9,5 +9,6 @@ for id in io.github.sumiro.Sumiro io.github.sumiro.SumiroHiragana; do
     gdk-pixbuf-thumbnailer -s 48 "$id.svg" "$scratch/$id.png"
     convert "$scratch/$id.png" -strip "PNG32:$id.png"
 done
-# 256-colour palette icon; the transparent margin survives as the ICO mask.
+# 256-colour palette icons, named by the program; the transparent margin survives as the ICO mask.
 convert io.github.sumiro.Sumiro.png -colors 256 sumiro.ico
+convert io.github.sumiro.SumiroHiragana.png -colors 256 sumiro-hiragana.ico

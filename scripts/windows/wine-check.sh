@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Proves the Windows build under Wine on a virtual X server: the installer's silent install into
+# a fresh Wine prefix; the installed katakana program started as its Start-menu shortcut starts
+# it, a click on 筆順を見る writing temp2.wmv into its working folder and the clip playing in the
+# panel, Alt+C ending it with status 0; the hiragana program's window; the test programs built
+# for Windows. Screenshots of both windows go to docs/.
+# Usage: scripts/windows/wine-check.sh OUT_DIR   (called by build.sh)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+out=$1
+setup=$(find "$out" -maxdepth 1 -name 'Sumiro-*-setup.exe' | head -n1)
+run="$out/wine"
+rm -rf "$run"
+mkdir -p "$run"
+export WINEPREFIX="$run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+failures=0
+check() { # what command...
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local limit=$1
+    shift
+    for ((i = 0; i < limit * 10; ++i)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# A display of our own.
+exec 3>"$run/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+xvfb=$!
+exec 3>&-
+trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
+wait_for 20 test -s "$run/display"
+export DISPLAY=":$(cat "$run/display")"
+
+wineboot -i >"$run/wineboot.log" 2>&1
+wineserver -w
+# Wine draws the windows' frames itself, as Windows does, rather than leave them to a window
+# manager (there is none here).
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+
+if [[ -x $root/package/windows/check-installer.sh ]]; then
+    check "the installer's own check" "$root/package/windows/check-installer.sh" "$setup"
+fi
+
+wine "$setup" /S
+wineserver -w
+local_app_data=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")
+installed="$local_app_data/Programs/Sumiro"
+check "installed silently" test -f "$installed/sumiro.exe" -a -f "$installed/sumiro-hiragana.exe"
+
+window_of() { xdotool search --name "$1" 2>/dev/null | head -n1; }
+shot() { # window file
+    import -window "$1" "$2"
+    echo "screenshot: $2"
+}
+
+# The katakana program as its shortcut starts it.
+work="$local_app_data/sumiro"
+mkdir -p "$work"
+(cd "$work" && exec wine "$installed/sumiro.exe" --cache-folder) >"$run/sumiro.log" 2>&1 &
+program=$!
+check "the katakana window opens" wait_for 60 test -n "$(window_of 'スミロ（カタカナ）')"
+window=$(window_of 'スミロ（カタカナ）')
+if [[ -n $window ]]; then
+    sleep 2
+    shot "$window" "$root/docs/windows-window.png"
+    # The button's middle, in the window's client area below Wine's frame.
+    read -r frame_x frame_y < <(printf '%s %s\n' "${SUMIRO_WINE_FRAME:-3 22}")
+    xdotool mousemove --window "$window" $((frame_x + 50)) $((frame_y + 74)) click 1
+    check "a click writes temp2.wmv in the working folder" wait_for 15 test -s "$work/temp2.wmv"
+    sleep 2.5
+    shot "$window" "$root/docs/windows-playing.png"
+    sleep 3
+    xdotool key --window "$window" alt+c
+fi
+status=0
+wait_for 30 bash -c "! kill -0 $program 2>/dev/null" || kill $program
+wait $program || status=$?
+check "Alt+C ends it with status 0 (was $status)" test "$status" -eq 0
+
+work="$local_app_data/sumiro-hiragana"
+mkdir -p "$work"
+(cd "$work" && exec wine "$installed/sumiro-hiragana.exe" --cache-folder) >"$run/sumiro-hiragana.log" 2>&1 &
+program=$!
+check "the hiragana window opens" wait_for 60 test -n "$(window_of 'スミロ（ひらがな）')"
+window=$(window_of 'スミロ（ひらがな）')
+if [[ -n $window ]]; then
+    sleep 2
+    shot "$window" "$root/docs/windows-hiragana.png"
+    xdotool key --window "$window" alt+c
+fi
+status=0
+wait_for 30 bash -c "! kill -0 $program 2>/dev/null" || kill $program
+wait $program || status=$?
+check "the hiragana program ends with status 0 (was $status)" test "$status" -eq 0
+
+# The test programs built for Windows, beside the toolkit's DLLs and plugins.
+tests="$out/build/bin"
+export WINEPATH="$(winepath -w "$out/toolkit/bin");$(winepath -w "$out/build/bin")"
+export QT_PLUGIN_PATH="$(winepath -w "$out/toolkit/plugins")" QT_QPA_PLATFORM=offscreen
+for test in "$tests"/tst_*.exe; do
+    name=$(basename "$test" .exe)
+    scratch=$(mktemp -d "$run/$name.XXXX")
+    if (cd "$scratch" && wine "$test" >"$run/$name.log" 2>&1); then
+        echo "ok: $name ($(grep -E '^Totals:' "$run/$name.log" | tail -n1))"
+    else
+        echo "FAILED: $name (see $run/$name.log)"
+        tail -n 20 "$run/$name.log"
+        failures=$((failures + 1))
+    fi
+done
+
+((failures == 0)) || { echo "$failures failed"; exit 1; }
+echo "all passed"
