@@ -378,7 +378,8 @@ void PlatformTest::writeOverAFileAnotherProgramHoldsOpen()
     const QString expectedStart =
         QStringLiteral("ファイル \"%1\" を作成できません。").arg(QDir::toNativeSeparators(target));
     QVERIFY2(message.startsWith(expectedStart), qPrintable(message));
-    QVERIFY2(message.size() > expectedStart.size(), "the cause is missing");
+    // Told as what it is, not as a denied access: another program is using the file.
+    QVERIFY2(message.endsWith(qt_error_string(ERROR_SHARING_VIOLATION)), qPrintable(message));
     QCOMPARE(held.readAll(), before);
     const auto entries = [this] {
         return QDir(m_dir->path())
