@@ -484,6 +484,11 @@ void MediaPlayerTest::aFileWrittenAnewPlaysItsNewContent()
 // player still shows what this copy wrote.
 void MediaPlayerTest::theWrittenFilePlaysWhateverTheNameHoldsNow()
 {
+#ifdef Q_OS_WIN
+    if (!Faults::ReplacesOpenFiles())
+        QSKIP("this system renames no file over an open one (Wine, Windows before 10 1607, a file "
+              "system without POSIX semantics): the other copy's write is refused");
+#endif
     constexpr int kClipNu = 23;
     FileHandle written = WriteClip(kClipKa, QStringLiteral("temp2.wmv"));
     WriteClip(kClipNu, QStringLiteral("temp2.wmv"));

@@ -345,6 +345,25 @@ void PlatformTest::writtenFileReadsWhatWasWrittenWhateverTheName()
 {
     FileHandle written = WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
     QVERIFY(written.isValid());
+#ifdef Q_OS_WIN
+    // Where no file can be renamed over an open one, the other write is refused and the name keeps
+    // the file written, whole.
+    if (!Faults::ReplacesOpenFiles()) {
+        QVERIFY(!RaisedMessage([] {
+                     WriteFileReplacing(QStringLiteral("temp2.wmv"), "another copy's clip");
+                 }).isEmpty());
+        QFile reader;
+        QVERIFY(reader.open(written.get(), QIODevice::ReadOnly));
+        QCOMPARE(reader.readAll(), payload());
+        reader.close();
+        written.reset();
+        QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), payload());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"temp2.wmv"_qs});
+        QSKIP("this system renames no file over an open one (Wine, Windows before 10 1607, a file "
+              "system without POSIX semantics)");
+    }
+#endif
     WriteFileReplacing(QStringLiteral("temp2.wmv"), "another copy's clip");
     QFile reader;
     QVERIFY(reader.open(written.get(), QIODevice::ReadOnly));

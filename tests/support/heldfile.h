@@ -31,6 +31,11 @@ private:
     QString m_error;
 };
 
+// Whether this system can rename a file over one that is open with FILE_SHARE_DELETE, in the
+// temporary folder: Windows 10 1607 and later can on NTFS (POSIX semantics); Wine, older systems
+// and other file systems refuse it while the file is open.
+bool ReplacesOpenFiles();
+
 // Whether anything has the file open: only then is an open that shares nothing refused. Empty
 // when that cannot be told (no such file, say).
 std::optional<bool> IsOpenAnywhere(const QString &path);
