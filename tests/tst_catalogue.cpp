@@ -57,6 +57,7 @@ class CatalogueTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void cleanupTestCase();
 
     void listPositionMapsToItsRow_data();
@@ -102,6 +103,11 @@ void CatalogueTest::init()
 {
     m_dir.emplace();
     QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void CatalogueTest::cleanup()
+{
+    TestFiles::LeaveAndRemove(m_dir);
 }
 
 void CatalogueTest::cleanupTestCase()

@@ -144,6 +144,7 @@ void MediaPlayerTest::init()
 void MediaPlayerTest::cleanup()
 {
     m_player.reset();
+    TestFiles::LeaveAndRemove(m_dir);
 }
 
 void MediaPlayerTest::openReadsTheClipsOwnFrame()

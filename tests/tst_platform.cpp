@@ -70,6 +70,7 @@ class PlatformTest : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void errorBoxCaption_data();
     void errorBoxCaption();
     void errorBoxText_data();
@@ -107,6 +108,11 @@ void PlatformTest::init()
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void PlatformTest::cleanup()
+{
+    TestFiles::LeaveAndRemove(m_dir);
 }
 
 void PlatformTest::errorBoxCaption_data()
