@@ -3,7 +3,6 @@
 #include "exception.h"
 #include "support/asf.h"
 #include "support/edition.h"
-#include "support/faults.h"
 #include "support/processinfo.h"
 #include "support/raisedmessage.h"
 #include "support/storedclip.h"
@@ -21,6 +20,15 @@
 
 #include <algorithm>
 #include <functional>
+
+#ifdef Q_OS_LINUX
+#include "support/faults.h"
+#endif
+#ifdef Q_OS_WIN
+#include "support/heldfile.h"
+
+#include <qt_windows.h>
+#endif
 
 namespace {
 
@@ -49,6 +57,7 @@ class CatalogueTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void cleanupTestCase();
 
     void listPositionMapsToItsRow_data();
@@ -74,6 +83,7 @@ private:
 
 void CatalogueTest::initTestCase()
 {
+#ifdef Q_OS_LINUX
     const qint64 anonBefore = ProcessInfo::StatusKb("RssAnon");
     OpenClips();
     const qint64 growth = ProcessInfo::StatusKb("RssAnon") - anonBefore;
@@ -83,12 +93,21 @@ void CatalogueTest::initTestCase()
     QVERIFY2(growth < 1024, qPrintable(QString::number(growth)));
     // Reading each clip's size maps the image around it; those pages go back.
     QVERIFY2(clipsResident >= 0 && clipsResident < 512, qPrintable(QString::number(clipsResident)));
+#else
+    // What memory the clips take is read from Linux's /proc.
+    OpenClips();
+#endif
 }
 
 void CatalogueTest::init()
 {
     m_dir.emplace();
     QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void CatalogueTest::cleanup()
+{
+    TestFiles::LeaveAndRemove(m_dir);
 }
 
 void CatalogueTest::cleanupTestCase()
@@ -273,17 +292,28 @@ void CatalogueTest::writeIgnoresWhereAReadLeftTheStream()
 
 void CatalogueTest::failedWriteNamesTheFullPath()
 {
+#ifdef Q_OS_LINUX
     SUMIRO_IN_MOUNT_NAMESPACE();
     Faults::UnwritableDirectory unwritable(m_dir->path());
     QVERIFY2(unwritable.error().isEmpty(), qPrintable(unwritable.error()));
+#elif defined(Q_OS_WIN)
+    // Windows' own: another program plays the file and lets nobody delete it.
+    QVERIFY(TestFiles::Write(QStringLiteral("temp2.wmv"), "another program's clip"));
+    Faults::HeldFile held(m_dir->filePath(QStringLiteral("temp2.wmv")), FILE_SHARE_READ);
+    QVERIFY2(held.error().isEmpty(), qPrintable(held.error()));
+#endif
     const QString message = RaisedMessage([] { WriteClip(1, QStringLiteral("temp2.wmv")); });
-    const QString expected = QStringLiteral("ファイル \"%1\" を作成できません。")
-                                 .arg(m_dir->filePath(QStringLiteral("temp2.wmv")));
+    const QString expected =
+        QStringLiteral("ファイル \"%1\" を作成できません。")
+            .arg(QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("temp2.wmv"))));
     QVERIFY2(message.startsWith(expected) && message.size() > expected.size(), qPrintable(message));
 }
 
 void CatalogueTest::writtenClipsDoNotStayInMemory()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("the pages of the clips in memory are read from Linux's /proc");
+#endif
     qint64 written = 0;
     for (int n = 1; n <= RSMaxNum; ++n) {
         WriteClip(n, QStringLiteral("temp2.wmv"));

@@ -23,12 +23,23 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include "support/heldfile.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+#endif
 
 namespace {
 
@@ -49,6 +60,18 @@ double meanDifference(const QImage &a, const QImage &b)
         }
     }
     return double(sum) / (3.0 * x.width() * x.height());
+}
+
+// How many descriptors this process has open on a file of that name (Linux's /proc); on Windows 1
+// while anything has the file open, 0 when nothing has. -1 when it cannot be told.
+int openOn(const QString &fileName)
+{
+#ifdef Q_OS_WIN
+    const std::optional<bool> open = Faults::IsOpenAnywhere(fileName);
+    return open ? int(*open) : -1;
+#else
+    return ProcessInfo::OpenDescriptorsOn(fileName);
+#endif
 }
 
 // Records the clip times of the pictures the player paints.
@@ -121,6 +144,7 @@ void MediaPlayerTest::init()
 void MediaPlayerTest::cleanup()
 {
     m_player.reset();
+    TestFiles::LeaveAndRemove(m_dir);
 }
 
 void MediaPlayerTest::openReadsTheClipsOwnFrame()
@@ -224,14 +248,14 @@ void MediaPlayerTest::openAndCloseReleaseTheFile()
     m_player->Open();
     m_player->Play();
     QTest::qWait(300);
-    QVERIFY(ProcessInfo::OpenDescriptorsOn(QStringLiteral("temp2.wmv")) > 0);
+    QVERIFY(openOn(QStringLiteral("temp2.wmv")) > 0);
 
     m_player->SetFileName(QStringLiteral("temp1.wmv"));
     m_player->Open();
-    QCOMPARE(ProcessInfo::OpenDescriptorsOn(QStringLiteral("temp2.wmv")), 0);
+    QCOMPARE(openOn(QStringLiteral("temp2.wmv")), 0);
 
     m_player->Close();
-    QCOMPARE(ProcessInfo::OpenDescriptorsOn(QStringLiteral("temp1.wmv")), 0);
+    QCOMPARE(openOn(QStringLiteral("temp1.wmv")), 0);
     QVERIFY(!m_player->IsOpen());
 }
 
@@ -461,6 +485,11 @@ void MediaPlayerTest::aFileWrittenAnewPlaysItsNewContent()
 // player still shows what this copy wrote.
 void MediaPlayerTest::theWrittenFilePlaysWhateverTheNameHoldsNow()
 {
+#ifdef Q_OS_WIN
+    if (!Faults::ReplacesOpenFiles())
+        QSKIP("this system renames no file over an open one (Wine, Windows before 10 1607, a file "
+              "system without POSIX semantics): the other copy's write is refused");
+#endif
     constexpr int kClipNu = 23;
     FileHandle written = WriteClip(kClipKa, QStringLiteral("temp2.wmv"));
     WriteClip(kClipNu, QStringLiteral("temp2.wmv"));
@@ -485,6 +514,11 @@ void MediaPlayerTest::theWrittenFilePlaysWhateverTheNameHoldsNow()
 // last frame held for its own quarter second, not for a thirtieth.
 void MediaPlayerTest::aClipPlaysForItsOwnLength()
 {
+#ifdef Q_OS_WIN
+    // The FFmpeg for Windows decodes only: the clips come built into the program.
+    if (!avcodec_find_encoder(AV_CODEC_ID_WMV1) || !av_guess_format("asf", nullptr, nullptr))
+        QSKIP("this FFmpeg has no WMV1 encoder or no ASF muxer to make a clip of its own with");
+#endif
     constexpr int kFps = 4;
     constexpr int kFrames = 8;
     {
@@ -532,6 +566,9 @@ void MediaPlayerTest::nothingWaitsForAStalledRead_data()
 // hung network share: what the GUI thread asks of the player meanwhile returns before the read.
 void MediaPlayerTest::nothingWaitsForAStalledRead()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("the stalled read comes through a FIFO, which Windows has not");
+#else
     QFETCH(QString, operation);
     constexpr auto kStall = std::chrono::seconds(4);
     std::signal(SIGPIPE, SIG_IGN); // the feeder's writes after a close fail, no more
@@ -605,6 +642,7 @@ void MediaPlayerTest::nothingWaitsForAStalledRead()
     QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
     QVERIFY(m_player->PaintedFrameTime() >= 4900000);
     expectPictureOf(panel, m_player->FileName());
+#endif
 }
 
 int main(int argc, char *argv[])

@@ -3,7 +3,6 @@
 #include "filewriter.h"
 #include "imagepages.h"
 #include "resourcestream.h"
-#include "support/faults.h"
 #include "support/raisedmessage.h"
 #include "support/testfiles.h"
 #include "support/testmain.h"
@@ -22,6 +21,15 @@
 
 #include <functional>
 #include <stdexcept>
+
+#ifdef Q_OS_LINUX
+#include "support/faults.h"
+#endif
+#ifdef Q_OS_WIN
+#include "support/heldfile.h"
+
+#include <qt_windows.h>
+#endif
 
 namespace {
 
@@ -62,6 +70,7 @@ class PlatformTest : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void errorBoxCaption_data();
     void errorBoxCaption();
     void errorBoxText_data();
@@ -77,6 +86,10 @@ private slots:
     void writeRemovesOnlyItsOwnStaleParts_data();
     void writeRemovesOnlyItsOwnStaleParts();
     void writtenFileReadsWhatWasWrittenWhateverTheName();
+#ifdef Q_OS_WIN
+    void writeOverAFileAnotherProgramHoldsOpen_data();
+    void writeOverAFileAnotherProgramHoldsOpen();
+#endif
 
     void resourceStreamReadsInPlace();
     void resourceLookupIgnoresCase();
@@ -95,6 +108,11 @@ void PlatformTest::init()
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void PlatformTest::cleanup()
+{
+    TestFiles::LeaveAndRemove(m_dir);
 }
 
 void PlatformTest::errorBoxCaption_data()
@@ -216,7 +234,18 @@ void PlatformTest::writeReplacesAPlantedSymlinkWithoutFollowingIt()
 {
     const QString victim = m_dir->filePath(QStringLiteral("users-notes.txt"));
     QVERIFY(TestFiles::Write(victim, "keep me"));
+#ifdef Q_OS_WIN
+    // A symbolic link, not the shell's shortcut QFile::link makes there. Only an administrator or
+    // developer mode may make one, and the system may say it made one that is not there.
+    const QString native = QDir::toNativeSeparators(victim);
+    const bool made = CreateSymbolicLinkW(L"temp2.wmv", reinterpret_cast<LPCWSTR>(native.utf16()),
+                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (!QFileInfo(QStringLiteral("temp2.wmv")).isSymLink())
+        QSKIP(qPrintable(u"no symbolic link can be made here: "_qs +
+                         (made ? u"none was made"_qs : qt_error_string(int(GetLastError())))));
+#else
     QVERIFY(QFile::link(victim, QStringLiteral("temp2.wmv")));
+#endif
 
     WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
 
@@ -240,25 +269,38 @@ void PlatformTest::writeFailures()
     QFETCH(QString, fault);
     QFETCH(QString, cause);
     const QString target = m_dir->filePath(QStringLiteral("temp2.wmv"));
+#ifdef Q_OS_LINUX
     std::optional<Faults::UnwritableDirectory> unwritable;
     std::optional<Faults::FileSizeLimit> limit;
+#endif
     if (fault == u"unwritable") {
+#ifdef Q_OS_LINUX
         SUMIRO_IN_MOUNT_NAMESPACE();
         unwritable.emplace(m_dir->path());
         QVERIFY2(unwritable->error().isEmpty(), qPrintable(unwritable->error()));
+#else
+        QSKIP("an unwritable directory is made with a read-only mount, which only Linux has here");
+#endif
     } else if (fault == u"directory") {
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("temp2.wmv")));
         QVERIFY(TestFiles::Write(target + QStringLiteral("/inside"), "untouched"));
     } else {
+#ifdef Q_OS_LINUX
         limit.emplace(64 * 1024);
+#else
+        QSKIP("a file-size limit is a process's rlimit, which only Linux has here");
+#endif
     }
 
     const QString message =
         RaisedMessage([] { WriteFileReplacing(QStringLiteral("temp2.wmv"), payload()); });
+#ifdef Q_OS_LINUX
     limit.reset();
     unwritable.reset();
+#endif
 
-    const QString expectedStart = QStringLiteral("ファイル \"%1\" を作成できません。").arg(target);
+    const QString expectedStart =
+        QStringLiteral("ファイル \"%1\" を作成できません。").arg(QDir::toNativeSeparators(target));
     QVERIFY2(message.startsWith(expectedStart), qPrintable(message));
     QVERIFY2(message.size() > expectedStart.size(), "the cause is missing");
     if (!cause.isEmpty())
@@ -309,12 +351,74 @@ void PlatformTest::writtenFileReadsWhatWasWrittenWhateverTheName()
 {
     FileHandle written = WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
     QVERIFY(written.isValid());
+#ifdef Q_OS_WIN
+    // Where no file can be renamed over an open one, the other write is refused and the name keeps
+    // the file written, whole.
+    if (!Faults::ReplacesOpenFiles()) {
+        QVERIFY(!RaisedMessage([] {
+                     WriteFileReplacing(QStringLiteral("temp2.wmv"), "another copy's clip");
+                 }).isEmpty());
+        QFile reader;
+        QVERIFY(reader.open(written.get(), QIODevice::ReadOnly));
+        QCOMPARE(reader.readAll(), payload());
+        reader.close();
+        written.reset();
+        QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), payload());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"temp2.wmv"_qs});
+        QSKIP("this system renames no file over an open one (Wine, Windows before 10 1607, a file "
+              "system without POSIX semantics)");
+    }
+#endif
     WriteFileReplacing(QStringLiteral("temp2.wmv"), "another copy's clip");
     QFile reader;
     QVERIFY(reader.open(written.get(), QIODevice::ReadOnly));
     QCOMPARE(reader.readAll(), payload());
     QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), QByteArray("another copy's clip"));
 }
+
+#ifdef Q_OS_WIN
+void PlatformTest::writeOverAFileAnotherProgramHoldsOpen_data()
+{
+    QTest::addColumn<uint>("shareMode");
+    QTest::addRow("sharing nothing") << uint(0);
+    QTest::addRow("shared for reading") << uint(FILE_SHARE_READ);
+    QTest::addRow("shared for reading and writing") << uint(FILE_SHARE_READ | FILE_SHARE_WRITE);
+}
+
+// Another program has the target open and lets nobody delete it (a player playing it, a scanner
+// reading it): no file can be renamed over it. The write fails with the cause, the file keeps its
+// bytes and nothing is left beside it; once that program lets go, the same write goes through.
+void PlatformTest::writeOverAFileAnotherProgramHoldsOpen()
+{
+    QFETCH(uint, shareMode);
+    const QString target = m_dir->filePath(QStringLiteral("temp2.wmv"));
+    const QByteArray before("the clip the other program plays");
+    QVERIFY(TestFiles::Write(target, before));
+    Faults::HeldFile held(target, shareMode);
+    QVERIFY2(held.error().isEmpty(), qPrintable(held.error()));
+
+    const QString message =
+        RaisedMessage([] { WriteFileReplacing(QStringLiteral("temp2.wmv"), payload()); });
+    const QString expectedStart =
+        QStringLiteral("ファイル \"%1\" を作成できません。").arg(QDir::toNativeSeparators(target));
+    QVERIFY2(message.startsWith(expectedStart), qPrintable(message));
+    // Told as what it is, not as a denied access: another program is using the file.
+    QVERIFY2(message.endsWith(qt_error_string(ERROR_SHARING_VIOLATION)), qPrintable(message));
+    QCOMPARE(held.readAll(), before);
+    const auto entries = [this] {
+        return QDir(m_dir->path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    QCOMPARE(entries(), QStringList{u"temp2.wmv"_qs});
+
+    held.close();
+    QCOMPARE(TestFiles::Read(target), before);
+    WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
+    QCOMPARE(TestFiles::Read(target), payload());
+    QCOMPARE(entries(), QStringList{u"temp2.wmv"_qs});
+}
+#endif
 
 void PlatformTest::resourceStreamReadsInPlace()
 {

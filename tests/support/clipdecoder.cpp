@@ -30,6 +30,16 @@ struct PacketFreer
     void operator()(AVPacket *p) const { av_packet_free(&p); }
 };
 
+// A file name as FFmpeg takes it: the system's bytes, but UTF-8 on Windows, which it widens there.
+QByteArray ffmpegName(const QString &fileName)
+{
+#ifdef Q_OS_WIN
+    return fileName.toUtf8();
+#else
+    return QFile::encodeName(fileName);
+#endif
+}
+
 QImage toImage(const AVFrame *frame, QSize size)
 {
     SwsContext *sws = sws_getContext(
@@ -51,7 +61,7 @@ void decode(const QString &fileName, ClipDecoder::Clip &clip,
             const std::function<bool(const AVFrame *, qint64)> &visit)
 {
     AVFormatContext *raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(fileName).constData(), nullptr, nullptr) < 0)
+    if (avformat_open_input(&raw, ffmpegName(fileName).constData(), nullptr, nullptr) < 0)
         return;
     std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
@@ -132,7 +142,7 @@ QImage FrameAt(const QString &fileName, qint64 timeUs, QSize size)
 QString Title(const QString &fileName)
 {
     AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, QFile::encodeName(fileName).constData(), nullptr, nullptr) < 0)
+    if (avformat_open_input(&format, ffmpegName(fileName).constData(), nullptr, nullptr) < 0)
         return QString();
     const std::unique_ptr<AVFormatContext *, void (*)(AVFormatContext **)> closeFormat(
         &format, avformat_close_input);

@@ -6,8 +6,9 @@
 
 #include <sys/resource.h>
 
-// Real faults for tests. Everything runs as root on the build machines, where a directory's mode
-// bits stop no write, so an unwritable directory is a read-only bind mount there.
+// Real faults for tests, made with Linux's own means: mounts, namespaces, seccomp, rlimits
+// (Windows' are in heldfile.h). Everything runs as root on the build machines, where a directory's
+// mode bits stop no write, so an unwritable directory is a read-only bind mount there.
 namespace Faults {
 
 // Gives the process a mount namespace of its own, with private mounts, so the mounts that make a

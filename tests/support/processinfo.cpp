@@ -121,6 +121,10 @@ qint64 ResidentKb(const void *begin, const void *end)
 
 #else
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 namespace ProcessInfo {
 
 qint64 StatusKb(QByteArrayView)
@@ -153,10 +157,19 @@ QString ExecutablePath()
     return {};
 }
 
+#ifdef Q_OS_WIN
+bool InExecutableImage(const void *address)
+{
+    MEMORY_BASIC_INFORMATION region{};
+    return VirtualQuery(address, &region, sizeof region) == sizeof region &&
+           region.Type == MEM_IMAGE && region.AllocationBase == GetModuleHandleW(nullptr);
+}
+#else
 bool InExecutableImage(const void *)
 {
     return false;
 }
+#endif
 
 qint64 ResidentKb(const void *, const void *)
 {

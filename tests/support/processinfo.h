@@ -5,8 +5,9 @@
 #include <QStringList>
 
 // What the system tells about this process: its memory and the files it holds. Only Linux tells
-// it here (its /proc); elsewhere every figure is unknown (-1, false or empty), which fails the
-// checks that need it rather than passing them.
+// it all here (its /proc), Windows only whether an address is in the executable's image; elsewhere
+// every figure is unknown (-1, false or empty), which fails the checks that need it rather than
+// passing them.
 namespace ProcessInfo {
 
 // One field of the process's status in kB: VmRSS, or RssAnon (memory of its own) and RssFile

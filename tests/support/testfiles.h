@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
 
 // Small helpers the test programs share.
 namespace TestFiles {
@@ -20,6 +24,14 @@ inline bool Write(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
+}
+
+// Ends a scratch folder that is the current directory, stepping out of it first: Windows removes
+// no folder that a process has as its current one.
+inline void LeaveAndRemove(std::optional<QTemporaryDir> &scratch)
+{
+    QDir::setCurrent(QDir::tempPath());
+    scratch.reset();
 }
 
 } // namespace TestFiles
