@@ -232,7 +232,22 @@ bool ReplacingFile::commit()
         return fail(int(error));
     }
     m_committed = true;
-    // The handle that wrote the file reads it from now on: WriteFile has told every failure.
+    // What reads the file holds it for reading only, sharing everything, so that another program
+    // may open it by name meanwhile. WriteFile has told every failure.
+    const HANDLE reader =
+        ::ReOpenFile(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    const int descriptor =
+        reader == INVALID_HANDLE_VALUE
+            ? -1
+            : ::_open_osfhandle(reinterpret_cast<intptr_t>(reader), _O_RDONLY | _O_BINARY);
+    if (descriptor >= 0) {
+        ::_close(std::exchange(m_descriptor, -1));
+        m_reader = FileHandle(descriptor);
+        return true;
+    }
+    if (reader != INVALID_HANDLE_VALUE)
+        ::CloseHandle(reader);
+    // Without a second handle the writer's reads it.
     ::SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN);
     m_reader = FileHandle(std::exchange(m_descriptor, -1));
     return true;

@@ -7,7 +7,7 @@
 # Usage: scripts/windows/wine-check.sh OUT_DIR   (called by build.sh)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-out=$1
+out=$(cd "$1" && pwd)
 setup=$(find "$out" -maxdepth 1 -name 'Sumiro-*-setup.exe' | head -n1)
 run="$out/wine"
 rm -rf "$run"
@@ -47,8 +47,13 @@ export DISPLAY=":$(cat "$run/display")"
 wineboot -i >"$run/wineboot.log" 2>&1
 wineserver -w
 # Wine draws the windows' frames itself, as Windows does, rather than leave them to a window
-# manager (there is none here).
+# manager (there is none here). Its caption font is Tahoma, which Windows links to its Japanese
+# fonts; here the Japanese font is Debian's Noto CJK. Its caption buttons want Wine's Marlett.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
+    /t REG_MULTI_SZ /d 'NotoSansCJK-Regular.ttc,Noto Sans CJK JP' /f >/dev/null
+marlett=$(find /usr/share/wine/fonts -name marlett.ttf | head -n1)
+[[ -n $marlett ]] && cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
 
 if [[ -x $root/package/windows/check-installer.sh ]]; then
     check "the installer's own check" "$root/package/windows/check-installer.sh" "$setup"
@@ -61,6 +66,7 @@ installed="$local_app_data/Programs/Sumiro"
 check "installed silently" test -f "$installed/sumiro.exe" -a -f "$installed/sumiro-hiragana.exe"
 
 window_of() { xdotool search --name "$1" 2>/dev/null | head -n1; }
+window_shown() { [[ -n $(window_of "$1") ]]; }
 shot() { # window file
     import -window "$1" "$2"
     echo "screenshot: $2"
@@ -71,7 +77,7 @@ work="$local_app_data/sumiro"
 mkdir -p "$work"
 (cd "$work" && exec wine "$installed/sumiro.exe" --cache-folder) >"$run/sumiro.log" 2>&1 &
 program=$!
-check "the katakana window opens" wait_for 60 test -n "$(window_of 'スミロ（カタカナ）')"
+check "the katakana window opens" wait_for 60 window_shown 'スミロ（カタカナ）'
 window=$(window_of 'スミロ（カタカナ）')
 if [[ -n $window ]]; then
     sleep 2
@@ -94,7 +100,7 @@ work="$local_app_data/sumiro-hiragana"
 mkdir -p "$work"
 (cd "$work" && exec wine "$installed/sumiro-hiragana.exe" --cache-folder) >"$run/sumiro-hiragana.log" 2>&1 &
 program=$!
-check "the hiragana window opens" wait_for 60 test -n "$(window_of 'スミロ（ひらがな）')"
+check "the hiragana window opens" wait_for 60 window_shown 'スミロ（ひらがな）'
 window=$(window_of 'スミロ（ひらがな）')
 if [[ -n $window ]]; then
     sleep 2
@@ -113,7 +119,8 @@ export QT_PLUGIN_PATH="$(winepath -w "$out/toolkit/plugins")" QT_QPA_PLATFORM=of
 for test in "$tests"/tst_*.exe; do
     name=$(basename "$test" .exe)
     scratch=$(mktemp -d "$run/$name.XXXX")
-    if (cd "$scratch" && wine "$test" >"$run/$name.log" 2>&1); then
+    # Wine loses a console program's output to a file; QtTest writes its log itself.
+    if (cd "$scratch" && wine "$test" -o "$(winepath -w "$run/$name.log"),txt" >/dev/null 2>&1); then
         echo "ok: $name ($(grep -E '^Totals:' "$run/$name.log" | tail -n1))"
     else
         echo "FAILED: $name (see $run/$name.log)"
