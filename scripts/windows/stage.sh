@@ -40,6 +40,9 @@ while ((${#pending[@]})); do
     done < <(imports "$file")
 done
 
+# Symbols are for debugging, not for a classroom machine: Debian's MinGW runtime ships with them.
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
+
 # The licences: ours and KanjiVG's, Qt's and FFmpeg's (with what they bundle), the MinGW runtime's.
 cp "$root/LICENSE" "$stage/licences/Sumiro.txt"
 cp "$root/package/copyright" "$stage/licences/Sumiro-copyright.txt"
