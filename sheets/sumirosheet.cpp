@@ -53,9 +53,12 @@ int main(int argc, char *argv[])
     if (Asked(argc, argv, "--hiragana"))
         return RunHiraganaProgram(argc, argv);
 #endif
-    // A command-line tool: it draws without a display, unless told to use one.
+        // A command-line tool: it draws without a display, unless told to use one. Windows always
+        // has one, and only its own platform knows the system's fonts.
+#ifndef Q_OS_WIN
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     const QGuiApplication application(argc, argv);
     return RunSheetCommand(QCoreApplication::arguments());
 }

@@ -1,6 +1,7 @@
 #include "clipscene.h"
 
 #include "exception.h"
+#include "japanesefonts.h"
 #include "kanatable.h"
 #include "strokedata.h"
 #include "strokefile.h"
@@ -24,12 +25,18 @@ const QColor kCount(128, 128, 128);
 
 QFont cjkFont(double pixelSize, QFont::Weight weight)
 {
+    // Text must come out the same on every build machine, which has Noto CJK. Windows has none:
+    // what the program draws there for itself takes a Japanese font of the system's own.
+#ifdef Q_OS_WIN
+    QFont font = WithJapaneseFallbacks(QStringLiteral("Noto Sans CJK JP"));
+#else
     QFont font(QStringLiteral("Noto Sans CJK JP"));
+#endif
     font.setPixelSize(qRound(pixelSize));
     font.setWeight(weight);
-    // Text must come out the same on every build machine.
     font.setHintingPreference(QFont::PreferNoHinting);
-    if (QFontInfo(font).family() != font.family())
+    const QString used = QFontInfo(font).family();
+    if (used != font.family() && !font.families().contains(used))
         throw Exception(
             QStringLiteral("the font \"%1\" is not installed (fonts-noto-cjk)").arg(font.family()));
     return font;
