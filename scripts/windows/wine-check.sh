@@ -112,6 +112,20 @@ wait_for 30 bash -c "! kill -0 $program 2>/dev/null" || kill $program
 wait $program || status=$?
 check "the hiragana program ends with status 0 (was $status)" test "$status" -eq 0
 
+# The installed sheet tool, both editions: a one-page PDF each, with its credit line.
+sheets="$run/sheets"
+mkdir -p "$sheets"
+for edition in katakana:アイウエオ hiragana:あいうえお; do
+    name=${edition%%:*}
+    option=()
+    [[ $name == hiragana ]] && option=(--hiragana)
+    pdf="$sheets/$name.pdf"
+    (cd "$sheets" && wine "$installed/sumiro-sheet.exe" "${option[@]}" "${edition#*:}" \
+        -o "$(winepath -w "$pdf")") >"$run/sheet-$name.log" 2>&1 || true
+    check "sumiro-sheet ${option[*]} writes a one-page sheet" \
+        bash -c "pdfinfo '$pdf' | grep -qx 'Pages: *1' && pdftotext '$pdf' - | grep -q KanjiVG"
+done
+
 # The test programs built for Windows, beside the toolkit's DLLs and plugins.
 tests="$out/build/bin"
 export WINEPATH="$(winepath -w "$out/toolkit/bin");$(winepath -w "$out/build/bin")"
