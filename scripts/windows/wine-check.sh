@@ -72,13 +72,26 @@ shot() { # window file
     echo "screenshot: $2"
 }
 
-# The katakana program as its shortcut starts it.
-work="$local_app_data/sumiro"
-mkdir -p "$work"
-(cd "$work" && exec wine "$installed/sumiro.exe" --cache-folder) >"$run/sumiro.log" 2>&1 &
-program=$!
-check "the katakana window opens" wait_for 60 window_shown 'スミロ（カタカナ）'
-window=$(window_of 'スミロ（カタカナ）')
+# Starts an installed program as its Start-menu shortcut does: with --cache-folder, in its own
+# folder of the local application data. Sets work, program and window.
+start_program() { # program caption
+    work="$local_app_data/$1"
+    mkdir -p "$work"
+    (cd "$work" && exec wine "$installed/$1.exe" --cache-folder) >"$run/$1.log" 2>&1 &
+    program=$!
+    check "the $1 window opens" wait_for 60 window_shown "$2"
+    window=$(window_of "$2")
+}
+# Ends it with Alt+C and checks its exit status.
+end_program() { # program
+    local status=0
+    [[ -n $window ]] && xdotool key --window "$window" alt+c
+    wait_for 30 bash -c "! kill -0 $program 2>/dev/null" || kill "$program"
+    wait "$program" || status=$?
+    check "Alt+C ends $1 with status 0 (was $status)" test "$status" -eq 0
+}
+
+start_program sumiro 'スミロ（カタカナ）'
 if [[ -n $window ]]; then
     sleep 2
     shot "$window" "$root/docs/windows-window.png"
@@ -89,28 +102,15 @@ if [[ -n $window ]]; then
     sleep 2.5
     shot "$window" "$root/docs/windows-playing.png"
     sleep 3
-    xdotool key --window "$window" alt+c
 fi
-status=0
-wait_for 30 bash -c "! kill -0 $program 2>/dev/null" || kill $program
-wait $program || status=$?
-check "Alt+C ends it with status 0 (was $status)" test "$status" -eq 0
+end_program sumiro
 
-work="$local_app_data/sumiro-hiragana"
-mkdir -p "$work"
-(cd "$work" && exec wine "$installed/sumiro-hiragana.exe" --cache-folder) >"$run/sumiro-hiragana.log" 2>&1 &
-program=$!
-check "the hiragana window opens" wait_for 60 window_shown 'スミロ（ひらがな）'
-window=$(window_of 'スミロ（ひらがな）')
+start_program sumiro-hiragana 'スミロ（ひらがな）'
 if [[ -n $window ]]; then
     sleep 2
     shot "$window" "$root/docs/windows-hiragana.png"
-    xdotool key --window "$window" alt+c
 fi
-status=0
-wait_for 30 bash -c "! kill -0 $program 2>/dev/null" || kill $program
-wait $program || status=$?
-check "the hiragana program ends with status 0 (was $status)" test "$status" -eq 0
+end_program sumiro-hiragana
 
 # The installed sheet tool, both editions: a one-page PDF each, with its credit line.
 sheets="$run/sheets"
