@@ -23,20 +23,15 @@ const QColor kDone(ClipScene::kDoneInk);
 const QColor kReading(64, 64, 64);
 const QColor kCount(128, 128, 128);
 
-QFont cjkFont(double pixelSize, QFont::Weight weight)
+QFont cjkFont(double pixelSize, QFont::Weight weight, ClipScene::Fonts fonts)
 {
-    // Text must come out the same on every build machine, which has Noto CJK. Windows has none:
-    // what the program draws there for itself takes a Japanese font of the system's own.
-#ifdef Q_OS_WIN
-    QFont font = WithJapaneseFallbacks(QStringLiteral("Noto Sans CJK JP"));
-#else
-    QFont font(QStringLiteral("Noto Sans CJK JP"));
-#endif
+    QFont font = fonts == ClipScene::Fonts::Noto
+                     ? QFont(QStringLiteral("Noto Sans CJK JP"))
+                     : WithJapaneseFallbacks(QStringLiteral("Noto Sans CJK JP"));
     font.setPixelSize(qRound(pixelSize));
     font.setWeight(weight);
     font.setHintingPreference(QFont::PreferNoHinting);
-    const QString used = QFontInfo(font).family();
-    if (used != font.family() && !font.families().contains(used))
+    if (fonts == ClipScene::Fonts::Noto && QFontInfo(font).family() != font.family())
         throw Exception(
             QStringLiteral("the font \"%1\" is not installed (fonts-noto-cjk)").arg(font.family()));
     return font;
@@ -69,10 +64,11 @@ QPen strokePen(const QColor &color)
 
 } // namespace
 
-ClipScene::ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed)
+ClipScene::ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed,
+                     Fonts fonts)
     : m_strokes(toFrame(strokes)), m_timeline(lengths(m_strokes), penSpeed), m_reading(reading),
-      m_readingFont(cjkFont(88, QFont::Normal)), m_countFont(cjkFont(44, QFont::Normal)),
-      m_numberFont(cjkFont(52, QFont::Bold))
+      m_readingFont(cjkFont(88, QFont::Normal, fonts)),
+      m_countFont(cjkFont(44, QFont::Normal, fonts)), m_numberFont(cjkFont(52, QFont::Bold, fonts))
 {
     // Long readings shrink to fit the margin.
     const QFontMetricsF readingMetrics(m_readingFont);
@@ -105,7 +101,7 @@ QColor ClipScene::colour(Colour colour)
 
 QFont ClipScene::sceneFont(double pixelSize, QFont::Weight weight)
 {
-    return cjkFont(pixelSize, weight);
+    return cjkFont(pixelSize, weight, Fonts::AnyJapanese);
 }
 
 QList<StrokeTrace> ClipScene::inFrame(const QList<Stroke> &strokes)
@@ -133,13 +129,14 @@ ClipScene ClipScene::forClip(int clipNumber, const QString &svgDir)
         throw Exception(
             QStringLiteral("there is no clip %1 (1..%2)").arg(clipNumber).arg(RSMaxNum));
     return ClipScene(StrokeFile::read(svgFileName(clipNumber, svgDir)),
-                     QString::fromLatin1(KanaRowOf(clipNumber).reading), Edition().penSpeed);
+                     QString::fromLatin1(KanaRowOf(clipNumber).reading), Edition().penSpeed,
+                     Fonts::Noto);
 }
 
 ClipScene ClipScene::forClip(int clipNumber)
 {
     return ClipScene(StrokeData::Of(clipNumber), QString::fromLatin1(KanaRowOf(clipNumber).reading),
-                     Edition().penSpeed);
+                     Edition().penSpeed, Fonts::AnyJapanese);
 }
 
 void ClipScene::paintBackground()

@@ -31,13 +31,23 @@ public:
     static constexpr QRgb kActiveInk = 0xD0312D; // the stroke being drawn, and the numbers
     static constexpr QRgb kDoneInk = 0x1E1E1E;   // a stroke drawn
 
-    // Needs a QGuiApplication (for fonts); throws Exception if the font is missing.
-    ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed);
+    // The text's fonts. The clips must be the same bytes from every build machine, so what makes
+    // them insists on Noto Sans CJK JP; what the program draws at run time must never fail for
+    // want of one font, and takes any Japanese font the system has when Noto is missing.
+    enum class Fonts
+    {
+        Noto,
+        AnyJapanese
+    };
+
+    // Needs a QGuiApplication (for fonts); throws Exception if fonts is Noto and it is missing.
+    ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed, Fonts fonts);
 
     // Clip n (1..71) of the edition this tool links, from the KanjiVG folder, at the edition's
-    // pen speed; throws Exception.
+    // pen speed, as the clips are made (Fonts::Noto); throws Exception.
     static ClipScene forClip(int clipNumber, const QString &svgDir);
-    // The same from the strokes embedded in the program (StrokeData), for drawing at run time.
+    // The same from the strokes embedded in the program (StrokeData), for drawing at run time
+    // (Fonts::AnyJapanese).
     static ClipScene forClip(int clipNumber);
     static QString svgFileName(int clipNumber, const QString &svgDir);
 
@@ -60,7 +70,7 @@ public:
         Done
     };
     static QColor colour(Colour colour);
-    // Throws Exception if the font is missing.
+    // The scene's font at run time (Fonts::AnyJapanese).
     static QFont sceneFont(double pixelSize, QFont::Weight weight);
     static QList<StrokeTrace> inFrame(const QList<Stroke> &strokes);
     static QList<NumberPlacer::Placement> placeNumbers(const QList<StrokeTrace> &strokes,
