@@ -8,6 +8,9 @@
 #include "mediaengine.h"
 #include "mediaplayer.h"
 #include "playback.h"
+#include "practice.h"
+#include "practicepicture.h"
+#include "practiceview.h"
 #include "support/faults.h"
 #include "support/processinfo.h"
 #include "support/scenario.h"
@@ -17,17 +20,20 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGlyphRun>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +113,39 @@ public:
     void close()
     {
         script.then([this] { closeNow(); });
+    }
+
+    // What the panel shows once a showing has ended: the practice's invitation, drawn, and the
+    // fonts its glyphs come from.
+    void reportInvitation()
+    {
+        script.then([this] {
+            const Practice &practice = m_form.practice();
+            const QImage &layer = practice.view()->layer();
+            const QRect text = QRectF(PracticePicture::TextArea().topLeft() / 2,
+                                      PracticePicture::TextArea().size() / 2)
+                                   .toAlignedRect();
+            int inked = 0;
+            for (int y = text.top(); y <= text.bottom(); ++y)
+                for (int x = text.left(); x <= text.right(); ++x)
+                    inked += qAlpha(layer.pixel(x, y)) > 0 ? 1 : 0;
+            QTextLayout lines(practice.text(), PracticePicture::TextFont(practice.text()));
+            lines.beginLayout();
+            lines.createLine();
+            lines.endLayout();
+            QStringList fonts;
+            int missing = 0;
+            for (const QGlyphRun &run : lines.glyphRuns()) {
+                fonts << run.rawFont().familyName();
+                missing += int(run.glyphIndexes().count(0));
+            }
+            report << QStringLiteral("invited=%1").arg(practice.state() == Practice::State::Invited)
+                   << QStringLiteral("invitationInked=%1").arg(inked > 200 ? 1 : 0)
+                   << QStringLiteral("invitationFonts=%1").arg(fonts.join(u','))
+                   << QStringLiteral("invitationInNoto=%1")
+                          .arg(fonts.join(u',').contains(u"Noto Sans CJK") ? 1 : 0)
+                   << QStringLiteral("invitationMissingGlyphs=%1").arg(missing);
+        });
     }
 
     // After the event loop: what is left.
@@ -208,7 +247,9 @@ struct Run
     QMap<QString, QByteArray> usersFiles;
     // Temp files another program has put in place; any other one left must be the clip.
     QMap<QString, QByteArray> othersFiles;
-    bool stderrIsOneLine = false; // its standard error is reported as "stderr"
+    bool stderrIsOneLine = false;                // its standard error is reported as "stderr"
+    std::shared_ptr<Faults::CopyForAnyone> copy; // what a child running as nobody runs
+    std::shared_ptr<Faults::HiddenNotoCjk> hiddenNoto;
 };
 
 // Parent side.
@@ -291,6 +332,21 @@ void previousReplaced(Child &c)
     c.close();
 }
 
+void showToTheInvitation(Child &c)
+{
+    c.showToTheEnd();
+    c.reportInvitation();
+    c.close();
+}
+
+// Parent side: a machine whose Japanese font is not Noto CJK.
+void notoHidden(Run &run)
+{
+    run.hiddenNoto = std::make_shared<Faults::HiddenNotoCjk>();
+    QVERIFY2(run.hiddenNoto->error().isEmpty(), qPrintable(run.hiddenNoto->error()));
+    run.hiddenNoto->hideIn(run.env);
+}
+
 void closeOnly(Child &c)
 {
     c.close();
@@ -362,9 +418,15 @@ void killedAtTheRename(Run &run)
                              QFileDevice::FileModificationTime));
 }
 
-void chownToNobody(Run &run)
+// The child runs as nobody: the folder it works in is nobody's, and it runs a copy of this
+// program and the engine's module that nobody can read wherever the build tree lies.
+void runAsNobody(Run &run)
 {
     QVERIFY(::chown(QFile::encodeName(run.dir).constData(), 65534, 65534) == 0);
+    run.copy = std::make_shared<Faults::CopyForAnyone>(
+        QStringList{run.program, QStringLiteral(SUMIRO_ENGINE_MODULE)});
+    QVERIFY2(run.copy->error().isEmpty(), qPrintable(run.copy->error()));
+    run.program = run.copy->pathOf(run.program);
 }
 
 struct Setup
@@ -448,6 +510,14 @@ const QList<Setup> &setups()
          .script = showToTheEnd,
          .facts = QStringList{u"shows=played"_qs} + kClosed,
          .left = u"temp2.wmv"_qs},
+        // What the program draws itself at a showing's end takes the Japanese font there is.
+        {.row = "no Noto CJK, another Japanese font",
+         .prepare = notoHidden,
+         .script = showToTheInvitation,
+         .facts = QStringList{u"shows=played"_qs, u"invited=1"_qs, u"invitationInked=1"_qs,
+                              u"invitationInNoto=0"_qs, u"invitationMissingGlyphs=0"_qs} +
+                  kClosed,
+         .left = u"temp2.wmv"_qs},
         {.row = "closing before any showing",
          .script = closeOnly,
          .facts = QStringList{u"shows="_qs, u"notified=0"_qs} + kClosed},
@@ -477,7 +547,7 @@ const QList<Setup> &setups()
         // Under a limit on processes no thread can be started for the engine or the player;
         // once it is lifted the next click plays.
         {.row = "no thread can be started, then one can",
-         .prepare = chownToNobody,
+         .prepare = runAsNobody,
          .script = threadsRefusedThenNot,
          .box = u"text:MCI デバイスがありません"_qs,
          .facts = QStringList{u"shows=refused,played"_qs, u"lastError="_qs} + kRefused + kClosed,
@@ -553,6 +623,7 @@ class FaultTest : public QObject
 private slots:
     void faultTable_data();
     void faultTable();
+    void sheetWithoutNotoTakesAnotherJapaneseFont();
     void refusedNamespaceIsAReasonNotAnAbort();
 };
 
@@ -675,6 +746,37 @@ void FaultTest::faultTable()
     }
     for (auto it = run.usersFiles.cbegin(); it != run.usersFiles.cend(); ++it)
         QCOMPARE(TestFiles::Read(dir + u'/' + it.key()), it.value());
+}
+
+// The sheet tool on a machine whose Japanese font is not Noto CJK: the sheet written, its text in
+// the font there is.
+void FaultTest::sheetWithoutNotoTakesAnotherJapaneseFont()
+{
+    const Faults::HiddenNotoCjk hidden;
+    QVERIFY2(hidden.error().isEmpty(), qPrintable(hidden.error()));
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    hidden.hideIn(env);
+    const QString pdf = scratch.filePath(u"sheet.pdf"_qs);
+    QProcess sheet;
+    sheet.setProcessEnvironment(env);
+    sheet.setWorkingDirectory(scratch.path());
+    sheet.start(QStringLiteral(SUMIRO_SHEET_EXECUTABLE), {u"カ"_qs, u"-o"_qs, pdf});
+    QVERIFY(sheet.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(sheet.readAllStandardError());
+    QCOMPARE(sheet.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(sheet.exitCode() == 0, qPrintable(err));
+    QVERIFY2(TestFiles::Read(pdf).startsWith("%PDF-"), qPrintable(err));
+
+    QProcess fonts;
+    fonts.start(u"pdffonts"_qs, {pdf});
+    QVERIFY(fonts.waitForFinished(30000));
+    const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
+    qInfo("fonts of the sheet:\n%s", qPrintable(list));
+    QVERIFY2(!list.contains(u"NotoSansCJK"), qPrintable(list));
+    // A header of two lines, then one line for each font embedded.
+    QVERIFY2(list.trimmed().count(u'\n') >= 2, qPrintable(list));
 }
 
 // In a chroot into a plain directory, as some package builders make, / is no mount point and its

@@ -239,6 +239,46 @@ void LiftProcessLimit()
     setrlimit(RLIMIT_NPROC, &limit);
 }
 
+CopyForAnyone::CopyForAnyone(const QStringList &files)
+{
+    for (const QString &file : files) {
+        const QString folder = QFileInfo(file).absolutePath();
+        if (m_baseDir.isNull())
+            m_baseDir = folder;
+        while (folder != m_baseDir && !folder.startsWith(m_baseDir + u'/') && m_baseDir != u"/")
+            m_baseDir = QFileInfo(m_baseDir).path();
+    }
+    if (!m_dir.isValid()) {
+        m_error = m_dir.errorString();
+        return;
+    }
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(m_dir.path(), open);
+    for (const QString &file : files) {
+        const QString copy = pathOf(file);
+        const QString relative = QDir(m_baseDir).relativeFilePath(file);
+        // Each folder of the copy opened to everyone, from the copy's top down.
+        QString folder = m_dir.path();
+        for (const QString &part : QFileInfo(relative).path().split(u'/', Qt::SkipEmptyParts)) {
+            folder += u'/' + part;
+            if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, open)) {
+                m_error = QStringLiteral("cannot make %1").arg(folder);
+                return;
+            }
+        }
+        if (!QFile::copy(file, copy) || !QFile::setPermissions(copy, open)) {
+            m_error = QStringLiteral("cannot copy %1 to %2").arg(file, copy);
+            return;
+        }
+    }
+}
+
+QString CopyForAnyone::pathOf(const QString &file) const
+{
+    return QDir::cleanPath(m_dir.path() + u'/' + QDir(m_baseDir).relativeFilePath(file));
+}
+
 HiddenLibrary::HiddenLibrary(const QString &dir, const QString &name)
 {
     if (geteuid() != 0) {
@@ -269,6 +309,29 @@ HiddenLibrary::~HiddenLibrary()
 {
     for (const QString &target : std::as_const(m_mounted))
         umount2(QFile::encodeName(target).constData(), MNT_DETACH);
+}
+
+HiddenNotoCjk::HiddenNotoCjk()
+{
+    if (!m_dir.isValid()) {
+        m_error = m_dir.errorString();
+        return;
+    }
+    QFile file(m_dir.filePath(QStringLiteral("fonts.conf")));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write("<?xml version=\"1.0\"?>\n"
+                   "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                   "<fontconfig>\n"
+                   "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                   "  <selectfont><rejectfont><glob>*/Noto*CJK*</glob></rejectfont></selectfont>\n"
+                   "</fontconfig>\n") < 0)
+        m_error = file.errorString();
+}
+
+void HiddenNotoCjk::hideIn(QProcessEnvironment &environment) const
+{
+    environment.insert(QStringLiteral("FONTCONFIG_FILE"),
+                       m_dir.filePath(QStringLiteral("fonts.conf")));
 }
 
 } // namespace Faults

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -105,6 +107,29 @@ QString KillAtNextRename();
 QString LimitProcesses(rlim_t count);
 void LiftProcessLimit();
 
+// Programs and the files they load at run time (the playback engine's module), copied with their
+// layout into a folder that every user can enter and read, for a child that runs as nobody: the
+// build tree may lie in a folder only its owner can enter, as a checkout in root's home does.
+// Lives as long as the copies are run.
+class CopyForAnyone final
+{
+public:
+    // files: absolute paths, kept where they lie from the folder they all share.
+    explicit CopyForAnyone(const QStringList &files);
+    CopyForAnyone(const CopyForAnyone &) = delete;
+    CopyForAnyone &operator=(const CopyForAnyone &) = delete;
+
+    // Where file (a path given to the constructor) lies in the copy.
+    QString pathOf(const QString &file) const;
+    // Empty when every file is copied; else why not.
+    QString error() const { return m_error; }
+
+private:
+    QString m_baseDir;
+    QTemporaryDir m_dir;
+    QString m_error;
+};
+
 // Hides a shared library from the dynamic linker while it lives: an empty file is bound over each
 // of its files in dir (libavcodec.so.59 and the file it links to, say), so loading it fails as
 // on a machine where it is broken or missing. Needs root in a mount namespace of its own, before
@@ -133,6 +158,25 @@ public:
         : HiddenLibrary(QStringLiteral(SUMIRO_FFMPEG_LIBDIR), QStringLiteral("libavcodec.so"))
     {
     }
+};
+
+// Noto CJK hidden from fontconfig for the processes started with the environment it sets, as on a
+// machine that has some other Japanese font: a configuration of the system's own that rejects
+// Noto's CJK files. Lives as long as those processes run.
+class HiddenNotoCjk final
+{
+public:
+    HiddenNotoCjk();
+    HiddenNotoCjk(const HiddenNotoCjk &) = delete;
+    HiddenNotoCjk &operator=(const HiddenNotoCjk &) = delete;
+
+    void hideIn(QProcessEnvironment &environment) const;
+    // Empty when it is in place; else why not.
+    QString error() const { return m_error; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_error;
 };
 
 } // namespace Faults
