@@ -10,6 +10,9 @@
 #include <algorithm>
 
 #include <cups/cups.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 
 namespace {
 
@@ -54,6 +57,8 @@ PrintServer::PrintServer(const QString &folder) : m_folder(folder)
     }
     qputenv("CUPS_SERVER", QFile::encodeName(socket));
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+    // A test that dies leaves no scheduler behind.
+    m_cupsd.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_cupsd.start(cupsd, {u"-f"_qs, u"-c"_qs, dir.filePath(u"cupsd.conf"_qs), u"-s"_qs,
                           dir.filePath(u"cups-files.conf"_qs)});
     if (!m_cupsd.waitForStarted()) {
