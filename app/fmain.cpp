@@ -14,16 +14,28 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 
 #include <chrono>
 #include <random>
 
 namespace {
+
+// Right of the entry where the screen has room, else left of it: never over the kana the menu
+// is for.
+QPoint MenuBeside(const QRect &entry, const QSize &menu, const QRect &screen)
+{
+    const int right = entry.right() + 1;
+    const int x = right + menu.width() <= screen.right() + 1 ? right : entry.left() - menu.width();
+    const int y = qMax(screen.top(), qMin(entry.top(), screen.bottom() + 1 - menu.height()));
+    return {x, y};
+}
 
 std::mt19937 &randomGenerator()
 {
@@ -75,22 +87,29 @@ void TForm1::connectHandlers()
         if (Button1->isEnabled())
             Application::Guard([this] { Button1Click(); });
     });
-    connect(static_cast<TKatakanaList *>(lbKata), &TKatakanaList::menuRequested, this,
-            [this](QPoint at) { Application::Guard([this, at] { lbKataContextPopup(at); }); });
+    connect(
+        static_cast<TKatakanaList *>(lbKata), &TKatakanaList::menuRequested, this,
+        [this](QRect entry) { Application::Guard([this, entry] { lbKataContextPopup(entry); }); });
 }
 
-void TForm1::lbKataContextPopup(QPoint globalPos)
+void TForm1::lbKataContextPopup(QRect entry)
 {
     if (!m_listMenu) {
         m_listMenu = new QMenu(this);
         m_listMenu->setObjectName(QStringLiteral("lbKataMenu"));
-        connect(m_listMenu->addAction(QStringLiteral("練習シートを印刷...")), &QAction::triggered,
-                this, [this] { Application::Guard([this] { PrintSheetClick(); }); });
-        connect(m_listMenu->addAction(QStringLiteral("練習シートをPDFに保存...")),
-                &QAction::triggered, this,
+        m_printAction = m_listMenu->addAction(QString());
+        connect(m_printAction, &QAction::triggered, this,
+                [this] { Application::Guard([this] { PrintSheetClick(); }); });
+        m_saveAction = m_listMenu->addAction(QString());
+        connect(m_saveAction, &QAction::triggered, this,
                 [this] { Application::Guard([this] { SaveSheetClick(); }); });
     }
-    m_listMenu->popup(globalPos);
+    const QString kana(QChar(KanaRowOf(lbKata->currentRow() + 1).kana));
+    m_printAction->setText(QStringLiteral("「%1」の練習シートを印刷...").arg(kana));
+    m_saveAction->setText(QStringLiteral("「%1」の練習シートをPDFに保存...").arg(kana));
+    const QScreen *screen = QGuiApplication::screenAt(entry.center());
+    m_listMenu->popup(MenuBeside(entry, m_listMenu->sizeHint(),
+                                 (screen ? screen : this->screen())->availableGeometry()));
 }
 
 void TForm1::PrintSheetClick()

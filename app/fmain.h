@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QPointF>
+#include <QRect>
 #include <QWidget>
 
 class Practice;
+class QAction;
 class QCloseEvent;
 class QKeyEvent;
 class QFrame;
@@ -43,8 +45,9 @@ public:
 
     Practice &practice() const { return *m_practice; }
 
-    // The list's menu: the practice sheet of the selected kana, printed or saved as PDF.
-    void lbKataContextPopup(QPoint globalPos);
+    // The list's menu beside the selected entry (entry, on the screen): the practice sheet of
+    // its kana, printed or saved as PDF.
+    void lbKataContextPopup(QRect entry);
     void PrintSheetClick();
     void SaveSheetClick();
 
@@ -61,6 +64,8 @@ private:
     void leaveFocusWhereItIs();
 
     QMenu *m_listMenu = nullptr;
+    QAction *m_printAction = nullptr;
+    QAction *m_saveAction = nullptr;
     bool m_closed = false;
     Practice *m_practice = nullptr;
     int m_shownClip = 0; // the clip of the last showing, which the panel shows

@@ -36,10 +36,15 @@ TKatakanaList::TKatakanaList(QWidget *parent) : QListWidget(parent)
          {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WidgetShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            emit menuRequested(viewport()->mapToGlobal(visualItemRect(currentItem()).center()));
-        });
+        connect(shortcut, &QShortcut::activated, this,
+                [this] { emit menuRequested(entryOnScreen(currentItem())); });
     }
+}
+
+QRect TKatakanaList::entryOnScreen(const QListWidgetItem *entry) const
+{
+    const QRect inViewport = visualItemRect(entry);
+    return {viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size()};
 }
 
 void TKatakanaList::contextMenuEvent(QContextMenuEvent *event)
@@ -50,7 +55,7 @@ void TKatakanaList::contextMenuEvent(QContextMenuEvent *event)
     if (!entry)
         return;
     setCurrentItem(entry);
-    emit menuRequested(event->globalPos());
+    emit menuRequested(entryOnScreen(entry));
 }
 
 // A single-selection list offers no way to clear its selection: a click on empty space or a

@@ -13,11 +13,14 @@ public:
     explicit TKatakanaList(QWidget *parent);
 
 signals:
-    // The selected entry's menu, to open at globalPos.
-    void menuRequested(QPoint globalPos);
+    // The selected entry's menu, to open beside the entry (its rectangle on the screen).
+    void menuRequested(QRect entry);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event) const override;
+
+private:
+    QRect entryOnScreen(const QListWidgetItem *entry) const;
 };

@@ -1,3 +1,4 @@
+#include "application.h"
 #include "applicationicon.h"
 #include "cachefolder.h"
 #include "fmain.h"
@@ -86,6 +87,7 @@ int main(int argc, char *argv[])
     previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication application(argc, argv);
     releaseStartupMessages();
+    Application::LoadQtTranslation();
     // The desktop entry passes --cache-folder; from a terminal the clip files go where the user is.
     if (QCoreApplication::arguments().mid(1).contains(u"--cache-folder")) {
         const QString error = EnterCacheFolder(QStringLiteral(SUMIRO_PROGRAM_NAME));

@@ -1,7 +1,8 @@
 # Builds the Debian package from the build tree with cpack into OUT, then checks it: its name, its
 # control fields, and its files with their modes and owners against the committed list EXPECTED.
-# Depends must name the Qt and FFmpeg libraries, the Japanese fonts and fonts-wine, and nothing
-# that only builds or tests (DEPS_LIST's other packages, -dev packages).
+# Depends must name the Qt and FFmpeg libraries, the Japanese fonts, fonts-wine and Qt's
+# translations (TRANSLATIONS), and nothing that only builds or tests (DEPS_LIST's other
+# packages, -dev packages).
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${OUT}"
@@ -57,7 +58,7 @@ foreach(entry IN LISTS entries)
     list(APPEND names ${alternatives})
 endforeach()
 foreach(library libqt6core6 libqt6gui6 libqt6widgets6
-                libavformat59 libavcodec59 libswscale6 libavutil57 fonts-wine)
+                libavformat59 libavcodec59 libswscale6 libavutil57 fonts-wine ${TRANSLATIONS})
     if(NOT library IN_LIST bare_entries)
         fail("Depends does not name ${library}")
     endif()
@@ -67,7 +68,8 @@ if(NOT "${FONTS}" IN_LIST bare_entries)
 endif()
 file(STRINGS "${DEPS_LIST}" build_packages REGEX "^[a-z0-9]")
 foreach(name IN LISTS names)
-    if(name MATCHES "-dev$" OR (name IN_LIST build_packages AND NOT name MATCHES "^fonts-"))
+    if(name MATCHES "-dev$" OR (name IN_LIST build_packages AND NOT name MATCHES "^fonts-"
+                                AND NOT name STREQUAL "${TRANSLATIONS}"))
         fail("Depends names ${name}, which only builds or tests")
     endif()
 endforeach()

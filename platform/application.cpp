@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 
 namespace {
 
@@ -27,13 +30,18 @@ QString messageOf(std::exception_ptr error)
     }
 }
 
-void showBox(const QString &caption, const QString &text)
+// True when the user chose the offer, a second button beside OK where there is one.
+bool showBox(const QString &caption, const QString &text, const QString &offer = {})
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("errorBox"));
     // Messages hold file paths, and a folder may be named like markup.
     box.setTextFormat(Qt::PlainText);
+    const QAbstractButton *instead =
+        offer.isEmpty() ? nullptr : box.addButton(offer, QMessageBox::AcceptRole);
     box.exec();
+    return instead && box.clickedButton() == instead;
 }
 
 } // namespace
@@ -77,6 +85,28 @@ void ShowException(std::exception_ptr error)
         presenter()(Title(), text);
     else
         showBox(Title(), text);
+}
+
+bool ShowErrorOffering(const QString &message, const QString &offer)
+{
+    const QString text = ErrorBoxText(message);
+    if (presenter()) {
+        presenter()(Title(), text);
+        return false;
+    }
+    return showBox(Title(), text, offer);
+}
+
+bool LoadQtTranslation()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    for (const QString &folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                  QCoreApplication::applicationDirPath()}) {
+        if (translator->load(QStringLiteral("qtbase_ja"), folder))
+            return QCoreApplication::installTranslator(translator);
+    }
+    delete translator;
+    return false;
 }
 
 } // namespace Application

@@ -24,6 +24,14 @@ void SetErrorPresenter(ErrorPresenter presenter);
 
 // Shows the error in the standard error box.
 void ShowException(std::exception_ptr error);
+// Shows the error in the standard error box with a second button offering what the user may do
+// instead (offer, its text); true when they chose it. A presenter is told and declines.
+bool ShowErrorOffering(const QString &message, const QString &offer);
+
+// Qt's own texts (the print and file dialogs, the boxes' buttons) in Japanese, as the window is:
+// Qt's translation from the system's Qt, or from beside the program where it brings its own
+// (Windows). False when neither has it.
+bool LoadQtTranslation();
 
 // Runs a handler; any exception it raises is shown, never passed on into Qt's event dispatch.
 template <typename Handler> void Guard(Handler &&handler) noexcept

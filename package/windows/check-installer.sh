@@ -113,7 +113,7 @@ wine "$setup" /S || status=$?
 wineserver -w
 expect "silent install's exit status" "$status" 0
 
-for file in sumiro.exe sumiro-hiragana.exe platforms/qwindows.dll uninstall.exe; do
+for file in sumiro.exe sumiro-hiragana.exe platforms/qwindows.dll qtbase_ja.qm uninstall.exe; do
     if [ -f "$install/$file" ]; then
         pass "installed $file"
     else

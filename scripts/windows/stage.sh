@@ -20,6 +20,9 @@ cp "$out/stage/install/bin/"*.exe "$out/stage/install/bin/"*.dll "$stage/"
 cp "$toolkit/plugins/platforms/qwindows.dll" "$toolkit/plugins/platforms/qoffscreen.dll" \
     "$stage/platforms/"
 cp "$toolkit/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+# Qt's Japanese for its dialogs, beside the programs, where they look for it: the build machine's
+# Qt is the same version (Debian's qt6-translations-l10n, deps/debian.txt).
+cp "$(qtpaths6 --query QT_INSTALL_TRANSLATIONS)/qtbase_ja.qm" "$stage/"
 
 # Every DLL of the toolkit that something here imports, and what those import in turn.
 imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'; }
