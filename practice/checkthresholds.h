@@ -8,7 +8,7 @@
 // own, wanders by a couple of units along a stroke, over- and undershoots its ends, and a
 // typeface's strokes run out to the brush's tips. The bounds below take all that; what keeps
 // strokes apart (the ticks of シ and ツ start 25 to 27 units apart, the dakuten's two ticks are 11
-// units long and 5 apart, the handakuten's circle is 14 units across) is the comparison with the
+// units long, side by side, the handakuten's circle is 14 units across) is the comparison with the
 // kana's other strokes and with the stroke reversed, not the bounds.
 
 namespace CheckThresholds {
@@ -20,8 +20,8 @@ inline constexpr double kDegree = std::numbers::pi / 180;
 inline constexpr int kSamples = 32;
 
 // The learner's frame, a least-squares fit drawn towards the box's own by priors as wide as a
-// learner's placing varies: the kana shifted by up to 8 units, 80 to 120 % of its size, turned by
-// up to 5°. A stroke counts as one observation as sure as kFrameStrokeSpread: each stroke lies a
+// learner's placing varies: the kana shifted by 8 units, a fifth larger or smaller, turned by 5°
+// and more. A stroke counts as one observation as sure as kFrameStrokeSpread: each stroke lies a
 // few units off on its own, so the first stroke moves the frame most of the way, not all.
 inline constexpr double kFrameShiftSpread = 8;
 inline constexpr double kFrameSizeSpread = 0.2;
@@ -29,11 +29,10 @@ inline constexpr double kFrameTurnSpread = 6 * kDegree;
 inline constexpr double kFrameStrokeSpread = 3;
 
 // The drawn line's centre (the mean of its resampled points) within kPlace of the model's, in
-// the learner's frame: a stroke placed 4 units off on its own on top of what the frame has not
-// yet learnt. The first stroke, before any frame, within kFirstPlace: the whole kana shifted by
-// 8 units and a fifth larger or smaller moves a stroke near the box's edge by 16.
-inline constexpr double kPlace = 9;
-inline constexpr double kFirstPlace = 22;
+// the learner's frame, and further by as much as the frame may be off there (its fit's spread):
+// about 13 more before any stroke (the kana's shift and size not yet known), a few more for a
+// stroke far from those accepted so far, none once the frame is sure.
+inline constexpr double kPlace = 8;
 // The first stroke's shape is compared at the model's size, the drawn line grown or shrunk by
 // up to this factor: the kana's own size is not yet known.
 inline constexpr double kFirstSize = 1.3;
@@ -42,7 +41,7 @@ inline constexpr double kFirstSize = 1.3;
 // the stroke's length, never less than kShapeMin (a wobble of 2 units and ends missed by 4) nor
 // more than kShapeMax (a straight line where a stroke bends, or another kana's stroke, is further).
 inline constexpr double kShapeShare = 0.1;
-inline constexpr double kShapeMin = 3;
+inline constexpr double kShapeMin = 4;
 inline constexpr double kShapeMax = 4.5;
 
 // The drawn length against the model's: a stroke cut to half, or one drawn through twice its
@@ -55,8 +54,9 @@ inline constexpr double kLengthMax = 1.8;
 inline constexpr double kCourseShare = 0.3;
 inline constexpr double kCourseAngle = 60 * kDegree;
 
-// The nearest other stroke of the kana must be further than the due stroke less this: the two
-// ticks of a dakuten, 5 units apart, under a stroke placed 4 units off, are that close.
+// The nearest other stroke of the kana must be further than the due stroke less this (a mean
+// distance, units): a dakuten's tick placed 4 units off on its own comes that near to its
+// neighbour, while a later stroke written first (or a stroke reversed) is much further.
 inline constexpr double kRivalMargin = 2;
 
 // A dot so short that a hand cannot give it a direction: checked by its place alone (its middle
@@ -94,7 +94,7 @@ inline constexpr double kLoopTurn = 1.5 * std::numbers::pi;
 inline constexpr double kCircleModelGap = 0.2;
 inline constexpr double kCircleSizeMin = 0.6;
 inline constexpr double kCircleSizeMax = 1.7;
-inline constexpr double kCircleGap = 0.5;
+inline constexpr double kCircleGap = 0.75;
 inline constexpr double kCircleTurn = 1.5 * std::numbers::pi;
 
 } // namespace CheckThresholds

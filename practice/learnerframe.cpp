@@ -29,7 +29,7 @@ void LearnerFrame::clear()
     m_normal[3][3] = shift;
     m_right[0] = size;
     m_strokes = 0;
-    m_toModel.reset();
+    fit();
 }
 
 void LearnerFrame::add(const QPolygonF &drawn, const QPolygonF &model)
@@ -61,12 +61,14 @@ void LearnerFrame::add(const QPolygonF &drawn, const QPolygonF &model)
 
 void LearnerFrame::fit()
 {
-    // Gaussian elimination with partial pivoting; the priors keep the system well conditioned.
-    std::array<std::array<double, 5>, 4> m{};
+    // Gauss-Jordan elimination with partial pivoting, solving for the fit and the covariance at
+    // once; the priors keep the system well conditioned.
+    std::array<std::array<double, 9>, 4> m{};
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c)
             m[r][c] = m_normal[r][c];
         m[r][4] = m_right[r];
+        m[r][5 + r] = 1;
     }
     for (int col = 0; col < 4; ++col) {
         int pivot = col;
@@ -74,19 +76,34 @@ void LearnerFrame::fit()
             if (std::abs(m[r][col]) > std::abs(m[pivot][col]))
                 pivot = r;
         std::swap(m[col], m[pivot]);
+        const double p = m[col][col];
+        for (double &x : m[col])
+            x /= p;
         for (int r = 0; r < 4; ++r) {
             if (r == col)
                 continue;
-            const double f = m[r][col] / m[col][col];
-            for (int c = col; c < 5; ++c)
+            const double f = m[r][col];
+            for (int c = 0; c < 9; ++c)
                 m[r][c] -= f * m[col][c];
         }
     }
-    const double a = m[0][4] / m[0][0];
-    const double b = m[1][4] / m[1][1];
-    const double tx = m[2][4] / m[2][2];
-    const double ty = m[3][4] / m[3][3];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m_spread[r][c] = m[r][5 + c];
+    const double a = m[0][4], b = m[1][4], tx = m[2][4], ty = m[3][4];
     const QTransform toLearner(a, b, -b, a, kCentre + tx - a * kCentre + b * kCentre,
                                kCentre + ty - b * kCentre - a * kCentre);
     m_toModel = toLearner.inverted();
+}
+
+double LearnerFrame::uncertainty(QPointF modelPoint) const
+{
+    const QPointF u = modelPoint - QPointF(kCentre, kCentre);
+    const std::array<double, 4> rowX{u.x(), -u.y(), 1, 0};
+    const std::array<double, 4> rowY{u.y(), u.x(), 0, 1};
+    double variance = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            variance += m_spread[r][c] * (rowX[r] * rowX[c] + rowY[r] * rowY[c]);
+    return std::sqrt(std::max(0.0, variance));
 }

@@ -20,6 +20,9 @@ public:
     // From the learner's box to the model's.
     const QTransform &toModel() const { return m_toModel; }
     QPolygonF toModel(const QPolygonF &drawn) const { return m_toModel.map(drawn); }
+    // How far the frame may be off at a point of the model's box (the spread of the fit there,
+    // in units): wide before any stroke, narrow near the strokes accepted, wider far from them.
+    double uncertainty(QPointF modelPoint) const;
 
     // An accepted stroke: the line drawn, in the learner's box, and its model's line.
     void add(const QPolygonF &drawn, const QPolygonF &model);
@@ -32,6 +35,8 @@ private:
     // [a -b; b a](m - c) + c + t about the box's centre c.
     std::array<std::array<double, 4>, 4> m_normal{};
     std::array<double, 4> m_right{};
+    std::array<std::array<double, 4>, 4>
+        m_spread{}; // the fit's covariance, the inverse of m_normal
     qsizetype m_strokes = 0;
     QTransform m_toModel;
 };

@@ -104,6 +104,13 @@ double MeanRadius(const QPolygonF &points)
     return points.isEmpty() ? 0 : sum / double(points.size());
 }
 
+// How far a stroke's centre may lie from its model's: a hand's own placing of a stroke, and as far
+// again as the frame may yet be off there.
+double PlaceBound(const LearnerFrame &frame, QPointF centre)
+{
+    return T::kPlace + frame.uncertainty(centre);
+}
+
 bool IsClosedLoop(const QPolygonF &line, double length)
 {
     return QLineF(line.first(), line.last()).length() < T::kCircleModelGap * length &&
@@ -244,8 +251,10 @@ StrokeChecker::Model StrokeChecker::ModelOf(const QPainterPath &path)
 }
 
 StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF &model,
-                                        bool hookLeftOut, const QPolygonF &full, bool first)
+                                        bool hookLeftOut, const QPolygonF &full,
+                                        const LearnerFrame &frame)
 {
+    const bool first = frame.strokes() == 0;
     Fit fit;
     if (drawn.isEmpty() || model.isEmpty())
         return fit;
@@ -263,7 +272,7 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
     fit.distance = MeanDistance(a, b);
     if (drawnLength < T::kLengthMin * length || drawnLength > T::kLengthMax * length)
         return fit;
-    if (QLineF(Centroid(a), Centroid(b)).length() > (first ? T::kFirstPlace : T::kPlace))
+    if (QLineF(Centroid(a), Centroid(b)).length() > PlaceBound(frame, Centroid(b)))
         return fit;
     QPolygonF shape = Centred(a);
     if (first) {
@@ -304,7 +313,7 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
 }
 
 StrokeChecker::Fit StrokeChecker::FitToCircle(const QPolygonF &drawn, const QPolygonF &model,
-                                              bool first)
+                                              const LearnerFrame &frame)
 {
     Fit fit;
     if (drawn.size() < 2)
@@ -317,7 +326,7 @@ StrokeChecker::Fit StrokeChecker::FitToCircle(const QPolygonF &drawn, const QPol
     // Where it started on the circle and which way it went do not count: only where it lies and
     // how large it is.
     fit.distance = place + std::abs(drawnRadius - radius);
-    fit.within = place <= (first ? T::kFirstPlace : T::kPlace) &&
+    fit.within = place <= PlaceBound(frame, Centroid(b)) &&
                  drawnRadius >= T::kCircleSizeMin * radius &&
                  drawnRadius <= T::kCircleSizeMax * radius &&
                  QLineF(a.first(), a.last()).length() <= T::kCircleGap * 2 * radius &&
@@ -325,14 +334,15 @@ StrokeChecker::Fit StrokeChecker::FitToCircle(const QPolygonF &drawn, const QPol
     return fit;
 }
 
-StrokeChecker::Fit StrokeChecker::fit(const QPolygonF &drawn, qsizetype stroke, bool first) const
+StrokeChecker::Fit StrokeChecker::fit(const QPolygonF &drawn, qsizetype stroke,
+                                      const LearnerFrame &frame) const
 {
     const Model &model = m_models[stroke];
     if (model.circle)
-        return FitToCircle(drawn, model.line, first);
-    Fit best = FitTo(drawn, model.line, false, model.withoutHook, first);
+        return FitToCircle(drawn, model.line, frame);
+    Fit best = FitTo(drawn, model.line, false, model.withoutHook, frame);
     if (!model.withoutHook.isEmpty()) {
-        const Fit without = FitTo(drawn, model.withoutHook, true, model.line, first);
+        const Fit without = FitTo(drawn, model.withoutHook, true, model.line, frame);
         if (without.within && (!best.within || without.distance < best.distance))
             best = without;
         else if (!best.within)
@@ -352,10 +362,9 @@ StrokeChecker::Verdict StrokeChecker::check(const QPolygonF &drawn, qsizetype du
     if (due < 0 || due >= m_models.size() || drawn.isEmpty())
         return Verdict::NoMatch;
     const QPolygonF line = frame.toModel(drawn);
-    const bool first = frame.strokes() == 0;
     QList<Fit> fits;
     for (qsizetype i = 0; i < m_models.size(); ++i)
-        fits.append(fit(line, i, first));
+        fits.append(fit(line, i, frame));
     // The nearest of the strokes but `stroke`, which `stroke` must beat.
     const auto rival = [&](qsizetype stroke) {
         double nearest = std::numeric_limits<double>::infinity();
@@ -366,7 +375,7 @@ StrokeChecker::Verdict StrokeChecker::check(const QPolygonF &drawn, qsizetype du
     };
     const Fit &own = fits[due];
     const bool directed = !m_models[due].circle && m_models[due].length >= T::kDotLength;
-    const Fit reversed = directed ? fit(Reversed(line), due, first) : Fit{};
+    const Fit reversed = directed ? fit(Reversed(line), due, frame) : Fit{};
     if (own.within && own.distance < rival(due) + T::kRivalMargin &&
         (!directed || own.distance < reversed.distance))
         return Verdict::Right;

@@ -75,9 +75,10 @@ private:
     };
     static Model ModelOf(const QPainterPath &path);
     static Fit FitTo(const QPolygonF &drawn, const QPolygonF &model, bool hookLeftOut,
-                     const QPolygonF &full, bool first);
-    static Fit FitToCircle(const QPolygonF &drawn, const QPolygonF &model, bool first);
-    Fit fit(const QPolygonF &drawn, qsizetype stroke, bool first) const;
+                     const QPolygonF &full, const LearnerFrame &frame);
+    static Fit FitToCircle(const QPolygonF &drawn, const QPolygonF &model,
+                           const LearnerFrame &frame);
+    Fit fit(const QPolygonF &drawn, qsizetype stroke, const LearnerFrame &frame) const;
 
     QList<Model> m_models;
 };
