@@ -90,7 +90,7 @@ inline constexpr double kLoopTurn = 1.5 * std::numbers::pi;
 // kCircleModelGap of its length of its start. People write it either way round, from anywhere on
 // it: it is checked by its centre (within the place bounds), its size (the mean radius within
 // kCircleSizeMin..kCircleSizeMax of the model's) and that it closes (its ends within kCircleGap
-// of the model's diameter, and it turns by kCircleTurn at least).
+// of the model's diameter, and it goes round its centre by kCircleTurn at least).
 inline constexpr double kCircleModelGap = 0.2;
 inline constexpr double kCircleSizeMin = 0.6;
 inline constexpr double kCircleSizeMax = 1.7;

@@ -95,6 +95,17 @@ QPointF Course(const QPolygonF &points)
     return Centroid(points.last(third)) - Centroid(points.first(third));
 }
 
+// How far the line goes round its own centre: a pen's tick on entry or a corner of a polygon
+// turns the line, not its way round.
+double Winding(const QPolygonF &points)
+{
+    const QPointF centre = Centroid(points);
+    double winding = 0;
+    for (qsizetype i = 1; i < points.size(); ++i)
+        winding += Angle(points[i - 1] - centre, points[i] - centre);
+    return winding;
+}
+
 double MeanRadius(const QPolygonF &points)
 {
     const QPointF centre = Centroid(points);
@@ -330,7 +341,7 @@ StrokeChecker::Fit StrokeChecker::FitToCircle(const QPolygonF &drawn, const QPol
                  drawnRadius >= T::kCircleSizeMin * radius &&
                  drawnRadius <= T::kCircleSizeMax * radius &&
                  QLineF(a.first(), a.last()).length() <= T::kCircleGap * 2 * radius &&
-                 std::abs(Turn(a)) >= T::kCircleTurn;
+                 std::abs(Winding(a)) >= T::kCircleTurn;
     return fit;
 }
 
