@@ -4,7 +4,7 @@
 
 // Every tolerance of the stroke check, in KanjiVG's 109-unit box (the practice box is 640 frame
 // pixels, so one unit is about 5.9 frame pixels, 2.9 of the panel's). A learner's hand places a
-// kana a few units off and a tenth larger or smaller, each stroke a few units more off on its
+// kana up to 8 units off and a fifth larger or smaller, each stroke a few units more off on its
 // own, wanders by a couple of units along a stroke, over- and undershoots its ends, and a
 // typeface's strokes run out to the brush's tips. The bounds below take all that; what keeps
 // strokes apart (the ticks of シ and ツ start 25 to 27 units apart, the dakuten's two ticks are 11
@@ -30,7 +30,7 @@ inline constexpr double kFrameStrokeSpread = 3;
 
 // The drawn line's centre (the mean of its resampled points) within kPlace of the model's, in
 // the learner's frame, and further by as much as the frame may be off there (its fit's spread):
-// about 13 more before any stroke (the kana's shift and size not yet known), a few more for a
+// 11 to 15 more before any stroke (the kana's shift and size not yet known), a few more for a
 // stroke far from those accepted so far, none once the frame is sure.
 inline constexpr double kPlace = 8;
 // The first stroke's shape is compared at the model's size, the drawn line grown or shrunk by
