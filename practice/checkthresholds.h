@@ -3,35 +3,62 @@
 #include <numbers>
 
 // Every tolerance of the stroke check, in KanjiVG's 109-unit box (the practice box is 640 frame
-// pixels, so one unit is about 5.9 frame pixels, 2.9 of the panel's). A learner's hand wanders by
-// a couple of units along a stroke and misses its ends by a few more; the numbers below accept
-// that and still tell apart the strokes of one kana: the ticks of シ and ツ start 25 to 27 units
-// apart, the dakuten's two ticks are 11 units long, the handakuten's circle is 14 units across.
+// pixels, so one unit is about 5.9 frame pixels, 2.9 of the panel's). A learner's hand places a
+// kana up to 8 units off and a fifth larger or smaller, each stroke a few units more off on its
+// own, wanders by a couple of units along a stroke, over- and undershoots its ends, and a
+// typeface's strokes run out to the brush's tips. The bounds below take all that; what keeps
+// strokes apart (the ticks of シ and ツ start 25 to 27 units apart, the dakuten's two ticks are 11
+// units long, side by side, the handakuten's circle is 14 units across) is the comparison with the
+// kana's other strokes and with the stroke reversed, not the bounds.
 
 namespace CheckThresholds {
 
-// Both strokes are resampled to this many points, evenly along their length: enough to follow
+inline constexpr double kDegree = std::numbers::pi / 180;
+
+// Both lines are resampled to this many points, evenly along their length: enough to follow
 // the bends of ろ or る, few enough that a check costs microseconds.
 inline constexpr int kSamples = 32;
 
-// Start and end must lie within a share of the stroke's length of the model's, but never closer
-// than kPlaceMin (a wobbling hand misses a point by about 3 units, and the pen is 4 units wide)
-// nor further than kPlaceMax (well inside the 25 units between the ticks of ツ, so a stroke is
-// never taken for its neighbour).
-inline constexpr double kPlaceShare = 0.2;
-inline constexpr double kPlaceMin = 6;
-inline constexpr double kPlaceMax = 10;
+// The learner's frame, a least-squares fit drawn towards the box's own by priors as wide as a
+// learner's placing varies: the kana shifted by 8 units, a fifth larger or smaller, turned by 5°
+// and more. A stroke counts as one observation as sure as kFrameStrokeSpread: each stroke lies a
+// few units off on its own, so the first stroke moves the frame most of the way, not all.
+inline constexpr double kFrameShiftSpread = 8;
+inline constexpr double kFrameSizeSpread = 0.2;
+inline constexpr double kFrameTurnSpread = 6 * kDegree;
+inline constexpr double kFrameStrokeSpread = 3;
 
-// The discrete Fréchet distance between the two resampled lines: the shape, with the same bounds
-// in spirit (a wobble of 2 units plus the ends' 3 stays well inside).
-inline constexpr double kShapeShare = 0.2;
-inline constexpr double kShapeMin = 6;
-inline constexpr double kShapeMax = 10;
+// The drawn line's centre (the mean of its resampled points) within kPlace of the model's, in
+// the learner's frame, and further by as much as the frame may be off there (its fit's spread):
+// 11 to 15 more before any stroke (the kana's shift and size not yet known), a few more for a
+// stroke far from those accepted so far, none once the frame is sure.
+inline constexpr double kPlace = 8;
+// The first stroke's shape is compared at the model's size, the drawn line grown or shrunk by
+// up to this factor: the kana's own size is not yet known.
+inline constexpr double kFirstSize = 1.3;
+
+// The shape: the mean distance of the two lines, each about its own centre, within a share of
+// the stroke's length, never less than kShapeMin (a wobble of 2 units and ends missed by 4) nor
+// more than kShapeMax (a straight line where a stroke bends, or another kana's stroke, is further).
+inline constexpr double kShapeShare = 0.1;
+inline constexpr double kShapeMin = 4;
+inline constexpr double kShapeMax = 4.5;
 
 // The drawn length against the model's: a stroke cut to half, or one drawn through twice its
 // length, is not the stroke, whatever its ends.
 inline constexpr double kLengthMin = 0.5;
 inline constexpr double kLengthMax = 1.8;
+
+// The course, from the line's first third to its last, within kCourseAngle of the model's, where
+// the model's course is at least kCourseShare of its length (not in a loop or a turn back).
+inline constexpr double kCourseShare = 0.3;
+inline constexpr double kCourseAngle = 60 * kDegree;
+
+// The nearest other stroke of the kana must be further than the due stroke less this (a mean
+// distance, units): a dakuten's tick placed 4 units off on its own comes that near to its
+// neighbour, while a later stroke written first (or a stroke reversed) is much further.
+inline constexpr double kRivalMargin = 2;
+
 // A dot so short that a hand cannot give it a direction: checked by its place alone (its middle
 // within kDotPlace of the model's middle), in either direction. No stroke of the 142 kana is that
 // short (the shortest, the dakuten's ticks, are 11 units), so every one keeps its direction.
@@ -43,20 +70,31 @@ inline constexpr double kDotPlace = 6;
 // its direction within kHookAngle of the hook's, and a line drawn without it must end in the
 // stroke's own direction (within kTailAngle over its last kTailLength units), so a hook the
 // wrong way is never taken for a hook left out.
-inline constexpr double kHookTurn = 60 * std::numbers::pi / 180;
+inline constexpr double kHookTurn = 60 * kDegree;
 inline constexpr double kHookLength = 14;
 inline constexpr double kHookMin = 1.5;
-inline constexpr double kHookAngle = 60 * std::numbers::pi / 180;
+inline constexpr double kHookAngle = 45 * kDegree;
 inline constexpr double kTailLength = 4;
-inline constexpr double kTailAngle = 50 * std::numbers::pi / 180;
+inline constexpr double kTailAngle = 50 * kDegree;
 // The corner is found on the model resampled every kHookStep units, comparing the directions
 // kHookSpan units either side of each point.
 inline constexpr double kHookStep = 0.5;
 inline constexpr double kHookSpan = 2;
 
-// A loop (the handakuten's circle, the loops of ぬ, め, ね) turns by more than this in all: its
-// drawn line must turn the same way by at least half as much, since a circle drawn the other way
-// round starts and ends at the same places.
+// A loop (the loops of ぬ, め, ね, の) turns by more than this in all: its drawn line must turn the
+// same way by at least half as much, since a loop drawn the other way round starts and ends at
+// the same places.
 inline constexpr double kLoopTurn = 1.5 * std::numbers::pi;
+
+// The handakuten's circle: a model stroke that turns by more than kLoopTurn and ends within
+// kCircleModelGap of its length of its start. People write it either way round, from anywhere on
+// it: it is checked by its centre (within the place bounds), its size (the mean radius within
+// kCircleSizeMin..kCircleSizeMax of the model's) and that it closes (its ends within kCircleGap
+// of the model's diameter, and it goes round its centre by kCircleTurn at least).
+inline constexpr double kCircleModelGap = 0.2;
+inline constexpr double kCircleSizeMin = 0.6;
+inline constexpr double kCircleSizeMax = 1.7;
+inline constexpr double kCircleGap = 0.75;
+inline constexpr double kCircleTurn = 1.5 * std::numbers::pi;
 
 } // namespace CheckThresholds

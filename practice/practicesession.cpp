@@ -15,11 +15,12 @@ Verdict PracticeSession::take(const QPolygonF &drawn)
 {
     if (complete())
         return Verdict::NoMatch;
-    const Verdict verdict = m_checker.check(drawn, m_due);
+    const Verdict verdict = m_checker.check(drawn, m_due, m_frame);
     const QString before = m_tried ? text() : QString();
     m_last = verdict;
     m_tried = true;
     if (verdict == Verdict::Right) {
+        m_frame.add(drawn, m_checker.line(m_due));
         ++m_due;
         m_misses = 0;
         m_repeated = false;
@@ -35,6 +36,7 @@ Verdict PracticeSession::take(const QPolygonF &drawn)
 void PracticeSession::restart()
 {
     m_due = 0;
+    m_frame.clear();
     m_misses = 0;
     m_tried = false;
     m_repeated = false;

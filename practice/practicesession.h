@@ -1,5 +1,6 @@
 #pragma once
 
+#include "learnerframe.h"
 #include "strokechecker.h"
 
 #include <QElapsedTimer>
@@ -7,8 +8,9 @@
 #include <QPolygonF>
 #include <QString>
 
-// One practice of one kana: which stroke is due, the refusals of the tries at it, the hint after
-// three, and the end. Strokes and drawn lines in KanjiVG's 109-unit box.
+// One practice of one kana: which stroke is due, the learner's frame fitted to the strokes
+// accepted so far, the refusals of the tries at the due one, the hint after three, and the end.
+// Strokes and drawn lines in KanjiVG's 109-unit box.
 class PracticeSession
 {
 public:
@@ -18,6 +20,7 @@ public:
     explicit PracticeSession(const QList<Stroke> &strokes);
 
     const StrokeChecker &checker() const { return m_checker; }
+    const LearnerFrame &frame() const { return m_frame; }
     qsizetype strokeCount() const { return m_checker.strokeCount(); }
     qsizetype due() const { return m_due; } // the strokes right so far
     qsizetype left() const { return strokeCount() - m_due; }
@@ -38,6 +41,7 @@ public:
 
 private:
     StrokeChecker m_checker;
+    LearnerFrame m_frame;
     qsizetype m_due = 0;
     int m_misses = 0;
     bool m_tried = false;

@@ -1,6 +1,7 @@
 #include "strokechecker.h"
 
 #include "checkthresholds.h"
+#include "learnerframe.h"
 
 #include <QLineF>
 #include <QTransform>
@@ -74,6 +75,59 @@ QPolygonF Reversed(const QPolygonF &line)
     return out;
 }
 
+QPointF Centroid(const QPolygonF &points)
+{
+    QPointF sum;
+    for (const QPointF &p : points)
+        sum += p;
+    return points.isEmpty() ? sum : sum / double(points.size());
+}
+
+QPolygonF Centred(const QPolygonF &points)
+{
+    return points.translated(-Centroid(points));
+}
+
+// Where the line goes as a whole: from the middle of its first third to that of its last.
+QPointF Course(const QPolygonF &points)
+{
+    const qsizetype third = std::max(qsizetype(1), points.size() / 3);
+    return Centroid(points.last(third)) - Centroid(points.first(third));
+}
+
+// How far the line goes round its own centre: a pen's tick on entry or a corner of a polygon
+// turns the line, not its way round.
+double Winding(const QPolygonF &points)
+{
+    const QPointF centre = Centroid(points);
+    double winding = 0;
+    for (qsizetype i = 1; i < points.size(); ++i)
+        winding += Angle(points[i - 1] - centre, points[i] - centre);
+    return winding;
+}
+
+double MeanRadius(const QPolygonF &points)
+{
+    const QPointF centre = Centroid(points);
+    double sum = 0;
+    for (const QPointF &p : points)
+        sum += QLineF(p, centre).length();
+    return points.isEmpty() ? 0 : sum / double(points.size());
+}
+
+// How far a stroke's centre may lie from its model's: a hand's own placing of a stroke, and as far
+// again as the frame may yet be off there.
+double PlaceBound(const LearnerFrame &frame, QPointF centre)
+{
+    return T::kPlace + frame.uncertainty(centre);
+}
+
+bool IsClosedLoop(const QPolygonF &line, double length)
+{
+    return QLineF(line.first(), line.last()).length() < T::kCircleModelGap * length &&
+           std::abs(Turn(StrokeChecker::Resample(line, T::kSamples))) > T::kLoopTurn;
+}
+
 } // namespace
 
 StrokeChecker::StrokeChecker(const QList<Stroke> &strokes)
@@ -128,32 +182,53 @@ QPolygonF StrokeChecker::Resample(const QPolygonF &line, int count)
     return out;
 }
 
-double StrokeChecker::FrechetDistance(const QPolygonF &a, const QPolygonF &b)
+double StrokeChecker::MeanDistance(const QPolygonF &a, const QPolygonF &b,
+                                   QList<std::pair<int, int>> *pairs)
 {
     if (a.isEmpty() || b.isEmpty())
-        return INFINITY;
-    const qsizetype n = a.size();
-    const qsizetype m = b.size();
-    std::vector<double> row(static_cast<std::size_t>(m));
-    std::vector<double> previous(static_cast<std::size_t>(m));
-    for (qsizetype i = 0; i < n; ++i) {
-        for (qsizetype j = 0; j < m; ++j) {
+        return std::numeric_limits<double>::infinity();
+    const int n = int(a.size());
+    const int m = int(b.size());
+    // The symmetric form: a step along both lines weighs twice a step along one, so every walk
+    // from start to end weighs n + m and the sum over it divided by that is a mean.
+    std::vector<double> cost(std::size_t(n * m));
+    const auto at = [&](int i, int j) -> double & { return cost[std::size_t(i * m + j)]; };
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < m; ++j) {
             const double d = QLineF(a[i], b[j]).length();
-            double reach;
             if (i == 0 && j == 0)
-                reach = d;
+                at(i, j) = 2 * d;
             else if (i == 0)
-                reach = row[std::size_t(j - 1)];
+                at(i, j) = at(i, j - 1) + d;
             else if (j == 0)
-                reach = previous[0];
+                at(i, j) = at(i - 1, j) + d;
             else
-                reach = std::min({previous[std::size_t(j)], previous[std::size_t(j - 1)],
-                                  row[std::size_t(j - 1)]});
-            row[std::size_t(j)] = std::max(reach, d);
+                at(i, j) = std::min({at(i - 1, j) + d, at(i, j - 1) + d, at(i - 1, j - 1) + 2 * d});
         }
-        std::swap(row, previous);
     }
-    return previous[std::size_t(m - 1)];
+    if (pairs) {
+        pairs->clear();
+        int i = n - 1, j = m - 1;
+        pairs->append({i, j});
+        while (i > 0 || j > 0) {
+            if (i == 0)
+                --j;
+            else if (j == 0)
+                --i;
+            else {
+                const double diagonal = at(i - 1, j - 1), up = at(i - 1, j), left = at(i, j - 1);
+                if (diagonal <= up && diagonal <= left)
+                    --i, --j;
+                else if (up <= left)
+                    --i;
+                else
+                    --j;
+            }
+            pairs->append({i, j});
+        }
+        std::reverse(pairs->begin(), pairs->end());
+    }
+    return at(n - 1, m - 1) / (n + m);
 }
 
 StrokeChecker::Model StrokeChecker::ModelOf(const QPainterPath &path)
@@ -161,6 +236,7 @@ StrokeChecker::Model StrokeChecker::ModelOf(const QPainterPath &path)
     Model model;
     model.line = Flatten(path);
     model.length = Length(model.line);
+    model.circle = IsClosedLoop(model.line, model.length);
     const int count = std::max(3, int(std::ceil(model.length / T::kHookStep)) + 1);
     const QPolygonF fine = Resample(model.line, count);
     const double step = model.length / (count - 1);
@@ -180,70 +256,145 @@ StrokeChecker::Model StrokeChecker::ModelOf(const QPainterPath &path)
             corner = k;
         }
     }
-    if (corner >= 0 && sharpest > T::kHookTurn)
+    if (!model.circle && corner >= 0 && sharpest > T::kHookTurn)
         model.withoutHook = Leading(model.line, corner * step);
     return model;
 }
 
-bool StrokeChecker::Matches(const QPolygonF &drawn, const QPolygonF &model, bool hookLeftOut,
-                            const QPolygonF &full)
+StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF &model,
+                                        bool hookLeftOut, const QPolygonF &full,
+                                        const LearnerFrame &frame)
 {
+    const bool first = frame.strokes() == 0;
+    Fit fit;
     if (drawn.isEmpty() || model.isEmpty())
-        return false;
+        return fit;
     const double length = Length(model);
     const double drawnLength = Length(drawn);
     if (length < T::kDotLength) {
-        const QPointF middle = PointAt(drawn, drawnLength / 2);
-        return QLineF(middle, PointAt(model, length / 2)).length() <= T::kDotPlace &&
-               drawnLength <= length + 2 * T::kDotPlace;
+        const double place =
+            QLineF(PointAt(drawn, drawnLength / 2), PointAt(model, length / 2)).length();
+        fit.distance = place;
+        fit.within = place <= T::kDotPlace && drawnLength <= length + 2 * T::kDotPlace;
+        return fit;
     }
-    if (drawnLength < T::kLengthMin * length || drawnLength > T::kLengthMax * length)
-        return false;
-    const double place = std::clamp(T::kPlaceShare * length, T::kPlaceMin, T::kPlaceMax);
-    if (QLineF(drawn.first(), model.first()).length() > place ||
-        QLineF(drawn.last(), model.last()).length() > place)
-        return false;
     const QPolygonF a = Resample(drawn, T::kSamples);
     const QPolygonF b = Resample(model, T::kSamples);
-    const double shape = std::clamp(T::kShapeShare * length, T::kShapeMin, T::kShapeMax);
-    if (FrechetDistance(a, b) > shape)
-        return false;
+    fit.distance = MeanDistance(a, b);
+    if (drawnLength < T::kLengthMin * length || drawnLength > T::kLengthMax * length)
+        return fit;
+    if (QLineF(Centroid(a), Centroid(b)).length() > PlaceBound(frame, Centroid(b)))
+        return fit;
+    QPolygonF shape = Centred(a);
+    if (first) {
+        // Before any frame, the learner's size is not known: the first stroke is compared at
+        // its model's size, within the bounds of the frame's.
+        const double drawnRadius = MeanRadius(a);
+        const double size = drawnRadius > 0 ? MeanRadius(b) / drawnRadius : 1;
+        shape = QTransform::fromScale(1, 1)
+                    .scale(std::clamp(size, 1 / T::kFirstSize, T::kFirstSize),
+                           std::clamp(size, 1 / T::kFirstSize, T::kFirstSize))
+                    .map(shape);
+    }
+    if (MeanDistance(shape, Centred(b)) >
+        std::clamp(T::kShapeShare * length, T::kShapeMin, T::kShapeMax))
+        return fit;
+    if (const QPointF course = Course(b);
+        std::hypot(course.x(), course.y()) >= T::kCourseShare * length &&
+        std::abs(Angle(Course(a), course)) > T::kCourseAngle)
+        return fit;
     if (const double turn = Turn(b); std::abs(turn) > T::kLoopTurn) {
         const double drawnTurn = Turn(a);
         if (drawnTurn * turn <= 0 || std::abs(drawnTurn) < std::abs(turn) / 2)
-            return false;
+            return fit;
     }
     if (hookLeftOut) {
-        // What is drawn must end going the stroke's way, not off into a hook of its own.
-        if (std::abs(Angle(TailDirection(drawn, T::kTailLength),
-                           TailDirection(model, T::kTailLength))) > T::kTailAngle)
-            return false;
+        // What is drawn must end going the stroke's way, not off into a hook of its own: over
+        // as long as the hook left out, so that a hook drawn the wrong way is all of it.
+        const double tail = std::max(T::kTailLength, Length(full) - length);
+        if (std::abs(Angle(TailDirection(drawn, tail), TailDirection(model, tail))) > T::kTailAngle)
+            return fit;
     } else if (!full.isEmpty()) {
         const double hook = length - Length(full);
         if (std::abs(Angle(TailDirection(drawn, hook), TailDirection(model, hook))) > T::kHookAngle)
-            return false;
+            return fit;
     }
-    return true;
+    fit.within = true;
+    return fit;
 }
 
-bool StrokeChecker::matches(const QPolygonF &drawn, qsizetype stroke) const
+StrokeChecker::Fit StrokeChecker::FitToCircle(const QPolygonF &drawn, const QPolygonF &model,
+                                              const LearnerFrame &frame)
+{
+    Fit fit;
+    if (drawn.size() < 2)
+        return fit;
+    const QPolygonF a = Resample(drawn, T::kSamples);
+    const QPolygonF b = Resample(model, T::kSamples);
+    const double radius = MeanRadius(b);
+    const double drawnRadius = MeanRadius(a);
+    const double place = QLineF(Centroid(a), Centroid(b)).length();
+    // Where it started on the circle and which way it went do not count: only where it lies and
+    // how large it is.
+    fit.distance = place + std::abs(drawnRadius - radius);
+    fit.within = place <= PlaceBound(frame, Centroid(b)) &&
+                 drawnRadius >= T::kCircleSizeMin * radius &&
+                 drawnRadius <= T::kCircleSizeMax * radius &&
+                 QLineF(a.first(), a.last()).length() <= T::kCircleGap * 2 * radius &&
+                 std::abs(Winding(a)) >= T::kCircleTurn;
+    return fit;
+}
+
+StrokeChecker::Fit StrokeChecker::fit(const QPolygonF &drawn, qsizetype stroke,
+                                      const LearnerFrame &frame) const
 {
     const Model &model = m_models[stroke];
-    if (Matches(drawn, model.line, false, model.withoutHook))
-        return true;
-    return !model.withoutHook.isEmpty() && Matches(drawn, model.withoutHook, true, model.line);
+    if (model.circle)
+        return FitToCircle(drawn, model.line, frame);
+    Fit best = FitTo(drawn, model.line, false, model.withoutHook, frame);
+    if (!model.withoutHook.isEmpty()) {
+        const Fit without = FitTo(drawn, model.withoutHook, true, model.line, frame);
+        if (without.within && (!best.within || without.distance < best.distance))
+            best = without;
+        else if (!best.within)
+            best.distance = std::min(best.distance, without.distance);
+    }
+    return best;
 }
 
 StrokeChecker::Verdict StrokeChecker::check(const QPolygonF &drawn, qsizetype due) const
 {
-    if (due < 0 || due >= m_models.size())
+    return check(drawn, due, LearnerFrame());
+}
+
+StrokeChecker::Verdict StrokeChecker::check(const QPolygonF &drawn, qsizetype due,
+                                            const LearnerFrame &frame) const
+{
+    if (due < 0 || due >= m_models.size() || drawn.isEmpty())
         return Verdict::NoMatch;
-    if (matches(drawn, due))
+    const QPolygonF line = frame.toModel(drawn);
+    QList<Fit> fits;
+    for (qsizetype i = 0; i < m_models.size(); ++i)
+        fits.append(fit(line, i, frame));
+    // The nearest of the strokes but `stroke`, which `stroke` must beat.
+    const auto rival = [&](qsizetype stroke) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (qsizetype i = 0; i < fits.size(); ++i)
+            if (i != stroke)
+                nearest = std::min(nearest, fits[i].distance);
+        return nearest;
+    };
+    const Fit &own = fits[due];
+    const bool directed = !m_models[due].circle && m_models[due].length >= T::kDotLength;
+    const Fit reversed = directed ? fit(Reversed(line), due, frame) : Fit{};
+    if (own.within && own.distance < rival(due) + T::kRivalMargin &&
+        (!directed || own.distance < reversed.distance))
         return Verdict::Right;
-    if (m_models[due].length >= T::kDotLength && matches(Reversed(drawn), due))
+    if (reversed.within && reversed.distance < own.distance &&
+        reversed.distance < rival(due) + T::kRivalMargin)
         return Verdict::Backwards;
     for (qsizetype later = due + 1; later < m_models.size(); ++later)
-        if (matches(drawn, later))
+        if (fits[later].within && fits[later].distance <= rival(later))
             return Verdict::OtherStroke;
     return Verdict::NoMatch;
 }

@@ -1,11 +1,13 @@
 #include "clipscene.h"
 #include "fmain.h"
+#include "kanatable.h"
 #include "practice.h"
 #include "practicepicture.h"
 #include "practicetexts.h"
 #include "practiceview.h"
 #include "strokedata.h"
 #include "support/edition.h"
+#include "support/hands.h"
 #include "support/tracemaker.h"
 #include "support/windowfixture.h"
 
@@ -67,6 +69,8 @@ private slots:
     void pointerIsIgnoredBeforeTheFirstShowing();
     void eachOutcome_data();
     void eachOutcome();
+    void everyKindOfHandWritesAKana_data();
+    void everyKindOfHandWritesAKana();
     void pictureShowsEachOutcome();
     void touchDrawsAsTheMouseDoes();
     void textsAreWholeInsideThePanel();
@@ -308,6 +312,78 @@ void PracticeTest::eachOutcome()
     }
     QCOMPARE(practice().session()->due(), due);
     QCOMPARE(description, text.isEmpty() ? Left(count - due) : text + u'。' + Left(count - due));
+}
+
+void PracticeTest::everyKindOfHandWritesAKana_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<Hands::Kana>("hand");
+    QTest::addColumn<bool>("reversed"); // its first stroke written from its end
+
+    // A kana with a hane, one with a loop or close ticks, one with the handakuten's circle.
+    QList<int> kana;
+    for (int n = 1; n <= RSMaxNum; ++n)
+        if (QStringLiteral("カかシぬパぱ").contains(QChar(KanaRowOf(n).kana)))
+            kana.append(n);
+    const auto model = [](int clip) {
+        Hands::Kana lines;
+        for (const Stroke &stroke : StrokeData::Of(clip))
+            lines.append(StrokeChecker::Flatten(stroke.path));
+        return lines;
+    };
+    const auto name = [](int clip) { return QString(QChar(KanaRowOf(clip).kana)); };
+    const QList<std::pair<Hands::Distortion, const char *>> distortions{
+        {Hands::Distortion::WholeKana, "shifted, scaled and turned"},
+        {Hands::Distortion::EachStroke, "each stroke shifted"},
+        {Hands::Distortion::Wobble, "wobbling"},
+        {Hands::Distortion::Ends, "ends missed"},
+        {Hands::Distortion::RunOut, "run-outs"},
+        {Hands::Distortion::SharpHooks, "sharp hooks"},
+        {Hands::Distortion::PolygonCircles, "polygonal circles"},
+        {Hands::Distortion::All, "all distortions"}};
+    // Kana by kana, so that each is shown once.
+    for (int clip : std::as_const(kana)) {
+        // The textbook-like pencil hand; the quality table has every typeface.
+        if (const Hands::Kana hand = Hands::OfTypeface(u"Klee One"_qs, KanaRowOf(clip).kana);
+            hand.size() == model(clip).size())
+            QTest::addRow("%s in Klee One", qPrintable(name(clip))) << clip - 1 << hand << false;
+        for (const auto &[distortion, what] : distortions)
+            QTest::addRow("%s, %s", qPrintable(name(clip)), what)
+                << clip - 1 << Hands::Distorted(model(clip), distortion, quint32(clip * 100))
+                << false;
+        QTest::addRow("%s, all distortions, reversed", qPrintable(name(clip)))
+            << clip - 1
+            << Hands::Distorted(model(clip), Hands::Distortion::All, quint32(clip * 100)) << true;
+    }
+}
+
+// Hands that are not KanjiVG's own lines write a whole kana through the panel, the learner's
+// frame built up stroke by stroke as the practice takes them; one reversed is told so.
+void PracticeTest::everyKindOfHandWritesAKana()
+{
+    QFETCH(int, position);
+    QFETCH(Hands::Kana, hand);
+    QFETCH(bool, reversed);
+
+    m_window.form->lbKata->setCurrentRow(position);
+    if (practice().state() == Practice::State::Off || practice().clipNumber() != position + 1)
+        show(position);
+    if (practice().state() == Practice::State::Practising)
+        step(u"esc"_qs);
+    if (reversed) {
+        QPolygonF first = hand.first();
+        std::reverse(first.begin(), first.end());
+        draw(first);
+        QCOMPARE(practice().text(), Text(PracticeTexts::kBackwards));
+        return;
+    }
+    for (qsizetype i = 0; i < hand.size(); ++i) {
+        draw(hand[i]);
+        QVERIFY2(practice().session()->due() == i + 1,
+                 qPrintable(QStringLiteral("stroke %1: %2").arg(i + 1).arg(practice().text())));
+    }
+    QVERIFY(practice().session()->complete());
+    QCOMPARE(panel().accessibleDescription(), Text(PracticeTexts::kDone));
 }
 
 void PracticeTest::pictureShowsEachOutcome()

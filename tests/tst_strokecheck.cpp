@@ -1,21 +1,28 @@
 #include "kanatable.h"
+#include "learnerframe.h"
 #include "strokechecker.h"
 #include "strokedata.h"
-#include "support/edition.h"
+#include "support/hands.h"
 #include "support/tracemaker.h"
 
 #include <QLineF>
 #include <QMap>
 #include <QTest>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 
 using Verdict = StrokeChecker::Verdict;
+using Hands::Distortion;
 
 namespace {
 
 constexpr int kTracesPerStroke = 4;
+constexpr int kHandsPerKana = 6; // distorted hands of each kana, each distortion
+// Two strokes of a kana whose lines lie this far apart on average (mean distance, units) differ
+// in place or shape beyond what a hand's wobble and missed ends make of one.
+constexpr double kDiffer = 4;
 
 QString KanaOf(int clipNumber)
 {
@@ -30,12 +37,21 @@ const StrokeChecker &CheckerOf(int clipNumber)
     return *checkers.find(clipNumber);
 }
 
+// The kana's clip in this edition, 0 when it has none.
 int ClipOf(char16_t kana)
 {
     for (int n = 1; n <= RSMaxNum; ++n)
         if (KanaRowOf(n).kana == kana)
             return n;
     return 0;
+}
+
+Hands::Kana ModelOf(const StrokeChecker &checker)
+{
+    Hands::Kana model;
+    for (qsizetype i = 0; i < checker.strokeCount(); ++i)
+        model.append(checker.line(i));
+    return model;
 }
 
 QPolygonF Reversed(QPolygonF line)
@@ -55,6 +71,18 @@ QPointF Middle(const QPolygonF &line)
     return StrokeChecker::Resample(line, 3).value(1);
 }
 
+double Apart(const QPolygonF &a, const QPolygonF &b)
+{
+    return StrokeChecker::MeanDistance(StrokeChecker::Resample(a, 32),
+                                       StrokeChecker::Resample(b, 32));
+}
+
+QPointF Unit(QPointF v)
+{
+    const double n = std::hypot(v.x(), v.y());
+    return n > 0 ? v / n : QPointF(1, 0);
+}
+
 // The hook turned the other way about the stroke's own last direction.
 QPolygonF WrongHook(const QPolygonF &line, const QPolygonF &withoutHook)
 {
@@ -64,17 +92,87 @@ QPolygonF WrongHook(const QPolygonF &line, const QPolygonF &withoutHook)
     for (qsizetype i = withoutHook.size(); i < line.size(); ++i) {
         // Mirrored across the line the stroke was going along.
         const QPointF p = line[i] - corner;
-        const QPointF d = way / std::hypot(way.x(), way.y());
+        const QPointF d = Unit(way);
         const double along = p.x() * d.x() + p.y() * d.y();
         out.append(corner + 2 * along * d - p);
     }
     return out;
 }
 
+// Whether the stroke bends: its line strays from the chord between its ends by a fifth of the
+// chord, or it turns back on itself.
+bool Bends(const QPolygonF &line)
+{
+    const QLineF chord(line.first(), line.last());
+    if (chord.length() < StrokeChecker::Length(line) / 2)
+        return true;
+    const QPointF normal(-chord.dy() / chord.length(), chord.dx() / chord.length());
+    double furthest = 0;
+    for (const QPointF &p : line)
+        furthest = std::max(furthest, std::abs(QPointF::dotProduct(p - line.first(), normal)));
+    return furthest > chord.length() / 5;
+}
+
+// A straight line across the whole box through the stroke's middle, the way its ends lie.
+QPolygonF StraightAcross(const QPolygonF &line)
+{
+    const QPointF middle = Middle(line);
+    const QPointF way = Unit(line.last() - line.first());
+    const auto reach = [&](QPointF towards) {
+        double t = 0;
+        while (QRectF(2, 2, 105, 105).contains(middle + towards * (t + 1)))
+            t += 1;
+        return middle + towards * t;
+    };
+    return {reach(-way), reach(way)};
+}
+
+// A scribble over the stroke: eight strokes back and forth, 30 units across its course.
+QPolygonF Scribble(const QPolygonF &line)
+{
+    const QPointF middle = Middle(line);
+    const QPointF way = Unit(line.last() - line.first());
+    const QPointF across(-way.y(), way.x());
+    const double span = std::max(12.0, QLineF(line.first(), line.last()).length());
+    QPolygonF out;
+    for (int k = 0; k <= 8; ++k)
+        out.append(middle + way * (span * (k / 8.0 - 0.5)) + across * (k % 2 ? 15 : -15));
+    return out;
+}
+
+// What a practice does with a hand's strokes: each checked in the frame of those accepted
+// before it, and taken into the frame when right.
+QList<Verdict> Written(const StrokeChecker &checker, const Hands::Kana &hand)
+{
+    LearnerFrame frame;
+    QList<Verdict> verdicts;
+    for (qsizetype i = 0; i < checker.strokeCount(); ++i) {
+        const Verdict verdict = checker.check(hand[i], i, frame);
+        if (verdict == Verdict::Right)
+            frame.add(hand[i], checker.line(i));
+        verdicts.append(verdict);
+    }
+    return verdicts;
+}
+
+// The frame after the kana's strokes before `due`, traced by a hand and accepted.
+LearnerFrame FrameBefore(const StrokeChecker &checker, qsizetype due, quint32 seed)
+{
+    LearnerFrame frame;
+    for (qsizetype i = 0; i < due; ++i) {
+        TraceMaker hand(seed + quint32(i));
+        frame.add(hand.trace(checker.line(i)), checker.line(i));
+    }
+    return frame;
+}
+
 struct Tally
 {
     int tried = 0;
     int hits = 0;
+    int kana = 0;         // kana written whole
+    int kanaComplete = 0; // of those, every stroke a hit
+    QStringList notInFixture;
     QMap<QString, int> misses; // by kana
 
     void count(bool hit, int clipNumber)
@@ -85,85 +183,162 @@ struct Tally
         else
             ++misses[KanaOf(clipNumber)];
     }
+    void countKana(const QList<Verdict> &verdicts, int clipNumber)
+    {
+        ++kana;
+        bool all = true;
+        for (Verdict v : verdicts) {
+            count(v == Verdict::Right, clipNumber);
+            all = all && v == Verdict::Right;
+        }
+        kanaComplete += all ? 1 : 0;
+    }
     double share() const { return tried ? 100.0 * hits / tried : 100; }
     QString report() const
     {
         QStringList byKana;
         for (auto it = misses.cbegin(); it != misses.cend(); ++it)
             byKana << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-        return QStringLiteral("%1 of %2 (%3 %)%4")
+        return QStringLiteral("%1 of %2 (%3 %)%4%5%6")
             .arg(hits)
             .arg(tried)
             .arg(share(), 0, 'f', 2)
-            .arg(byKana.isEmpty() ? QString() : u"; missed: "_qs + byKana.join(u", "));
+            .arg(kana ? QStringLiteral("; kana whole: %1 of %2").arg(kanaComplete).arg(kana)
+                      : QString())
+            .arg(byKana.isEmpty() ? QString() : u"; missed: "_qs + byKana.join(u", "))
+            .arg(notInFixture.isEmpty() ? QString()
+                                        : u"; not in the fixture: "_qs + notInFixture.join(u""));
     }
 };
 
 enum class Case
 {
+    Typeface,
+    Distorted,
     InOrder,
     HookLeftOut,
     HookWrongWay,
     Reversed,
     LaterFirst,
     LookAlike,
+    StraightAcross,
+    Scribble,
     OtherKanaSamePlace
 };
 
-// Two kana of the edition whose strokes are alike but go elsewhere or the other way.
-QList<std::pair<char16_t, char16_t>> LookAlikes()
+// Kana whose strokes are alike but go elsewhere or the other way, those of this edition.
+QList<std::pair<int, int>> LookAlikes()
 {
-    return TestEdition::Pick<QList<std::pair<char16_t, char16_t>>>(
-        {{u'ソ', u'ン'}, {u'ン', u'ソ'}, {u'シ', u'ツ'}, {u'ツ', u'シ'}},
-        {{u'く', u'へ'}, {u'へ', u'く'}, {u'い', u'り'}, {u'り', u'い'}});
+    const QList<std::pair<char16_t, char16_t>> pairs{{u'ソ', u'ン'}, {u'ン', u'ソ'}, {u'シ', u'ツ'},
+                                                     {u'ツ', u'シ'}, {u'く', u'へ'}, {u'へ', u'く'},
+                                                     {u'い', u'り'}, {u'り', u'い'}};
+    QList<std::pair<int, int>> clips;
+    for (const auto &[kana, as] : pairs)
+        if (ClipOf(kana) && ClipOf(as))
+            clips.append({ClipOf(kana), ClipOf(as)});
+    return clips;
+}
+
+Tally MeasureHands(Case which, const QString &typeface, Distortion distortion)
+{
+    Tally tally;
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        const StrokeChecker &checker = CheckerOf(n);
+        if (which == Case::Typeface) {
+            const Hands::Kana hand = Hands::OfTypeface(typeface, KanaRowOf(n).kana);
+            if (hand.size() != checker.strokeCount())
+                tally.notInFixture << KanaOf(n);
+            else
+                tally.countKana(Written(checker, hand), n);
+            continue;
+        }
+        for (int k = 0; k < kHandsPerKana; ++k) {
+            const quint32 seed = quint32(n * 100 + k);
+            if (which == Case::Distorted) {
+                tally.countKana(
+                    Written(checker, Hands::Distorted(ModelOf(checker), distortion, seed)), n);
+            } else {
+                Hands::Kana traced;
+                for (qsizetype i = 0; i < checker.strokeCount(); ++i)
+                    traced.append(TraceMaker(seed * 10 + quint32(i)).trace(checker.line(i)));
+                tally.countKana(Written(checker, traced), n);
+            }
+        }
+    }
+    return tally;
 }
 
 Tally Measure(Case which)
 {
     Tally tally;
+    if (which == Case::LookAlike) {
+        // The other kana written through, stroke by stroke as a practice takes them: refused
+        // where any of its strokes is. (Their first ticks may well be alike.)
+        for (const auto &[n, as] : LookAlikes()) {
+            const StrokeChecker &checker = CheckerOf(n);
+            const StrokeChecker &other = CheckerOf(as);
+            for (int k = 0; k < kTracesPerStroke; ++k) {
+                Hands::Kana traced;
+                for (qsizetype i = 0; i < other.strokeCount(); ++i)
+                    traced.append(TraceMaker(quint32(n * 1000 + i * 10 + k)).trace(other.line(i)));
+                traced.resize(std::min(traced.size(), checker.strokeCount()));
+                while (traced.size() < checker.strokeCount())
+                    traced.append(traced.last());
+                tally.count(Written(checker, traced).count(Verdict::Right) < checker.strokeCount(),
+                            n);
+            }
+        }
+        return tally;
+    }
     for (int n = 1; n <= RSMaxNum; ++n) {
         const StrokeChecker &checker = CheckerOf(n);
         for (qsizetype i = 0; i < checker.strokeCount(); ++i) {
+            const QPolygonF &line = checker.line(i);
             for (int k = 0; k < kTracesPerStroke; ++k) {
-                TraceMaker hand(quint32(n * 1000 + i * 10 + k));
+                const quint32 seed = quint32(n * 1000 + i * 10 + k);
+                const LearnerFrame frame = FrameBefore(checker, i, seed * 7);
+                TraceMaker hand(seed);
+                const auto verdict = [&](const QPolygonF &drawn) {
+                    return checker.check(hand.trace(drawn), i, frame);
+                };
                 switch (which) {
-                case Case::InOrder:
-                    tally.count(checker.check(hand.trace(checker.line(i)), i) == Verdict::Right, n);
-                    break;
                 case Case::HookLeftOut:
                     if (!checker.lineWithoutHook(i).isEmpty())
-                        tally.count(checker.check(hand.trace(checker.lineWithoutHook(i)), i) ==
-                                        Verdict::Right,
-                                    n);
+                        tally.count(verdict(checker.lineWithoutHook(i)) == Verdict::Right, n);
                     break;
                 case Case::HookWrongWay:
                     if (!checker.lineWithoutHook(i).isEmpty())
-                        tally.count(checker.check(hand.trace(WrongHook(checker.line(i),
-                                                                       checker.lineWithoutHook(i))),
-                                                  i) != Verdict::Right,
+                        tally.count(verdict(WrongHook(line, checker.lineWithoutHook(i))) !=
+                                        Verdict::Right,
                                     n);
                     break;
                 case Case::Reversed:
-                    if (StrokeChecker::Length(checker.line(i)) > 10)
-                        tally.count(checker.check(Reversed(hand.trace(checker.line(i))), i) ==
+                    if (StrokeChecker::Length(line) > 10 && !checker.isCircle(i))
+                        tally.count(checker.check(Reversed(hand.trace(line)), i, frame) ==
                                         Verdict::Backwards,
                                     n);
                     break;
                 case Case::LaterFirst:
                     for (qsizetype j = i + 1; j < checker.strokeCount(); ++j)
-                        // Where the two differ: the later one's own line is not taken for this.
-                        if (!checker.matches(checker.line(j), i))
-                            tally.count(checker.check(hand.trace(checker.line(j)), i) ==
-                                            Verdict::OtherStroke,
-                                        n);
+                        if (Apart(line, checker.line(j)) > kDiffer)
+                            tally.count(verdict(checker.line(j)) == Verdict::OtherStroke, n);
+                    break;
+                case Case::StraightAcross:
+                    if (Bends(line))
+                        tally.count(verdict(StraightAcross(line)) != Verdict::Right, n);
+                    break;
+                case Case::Scribble:
+                    tally.count(verdict(Scribble(line)) != Verdict::Right, n);
                     break;
                 case Case::OtherKanaSamePlace:
+                    if (k > 0)
+                        break;
                     // The stroke of each other kana nearest to this one's middle.
                     for (int m = 1; m <= RSMaxNum; ++m) {
                         if (m == n)
                             continue;
                         const StrokeChecker &other = CheckerOf(m);
-                        const QPointF middle = Middle(checker.line(i));
+                        const QPointF middle = Middle(line);
                         qsizetype nearest = 0;
                         double best = INFINITY;
                         for (qsizetype j = 0; j < other.strokeCount(); ++j) {
@@ -174,28 +349,14 @@ Tally Measure(Case which)
                             }
                         }
                         // The same stroke in another kana (カ and ガ) is this stroke.
-                        if (best < 10 && !checker.matches(other.line(nearest), i) && k == 0)
-                            tally.count(checker.check(hand.trace(other.line(nearest)), i) !=
-                                            Verdict::Right,
-                                        n);
+                        if (best < 10 && Apart(other.line(nearest), line) > kDiffer)
+                            tally.count(verdict(other.line(nearest)) != Verdict::Right, n);
                     }
                     break;
-                case Case::LookAlike:
+                default:
                     break;
                 }
             }
-        }
-    }
-    if (which == Case::LookAlike) {
-        for (const auto &[kana, as] : LookAlikes()) {
-            const int n = ClipOf(kana);
-            const StrokeChecker &checker = CheckerOf(n);
-            const StrokeChecker &other = CheckerOf(ClipOf(as));
-            for (qsizetype i = 0; i < checker.strokeCount(); ++i)
-                for (int k = 0; k < kTracesPerStroke; ++k) {
-                    TraceMaker hand(quint32(n * 1000 + i * 10 + k));
-                    tally.count(checker.check(hand.trace(other.line(i)), i) != Verdict::Right, n);
-                }
         }
     }
     return tally;
@@ -203,8 +364,9 @@ Tally Measure(Case which)
 
 } // namespace
 
-// The stroke check over every kana of the edition, with traces made by a wobbling hand from the
-// kana's own strokes.
+// The stroke check over every kana of the edition, with hands that are not KanjiVG's own lines:
+// other typefaces' strokes, KanjiVG's as a learner distorts them, traces by a wobbling hand,
+// and what must be refused.
 class StrokeCheckTest : public QObject
 {
     Q_OBJECT
@@ -212,66 +374,156 @@ class StrokeCheckTest : public QObject
 private slots:
     void qualityOverEveryKana_data();
     void qualityOverEveryKana();
-    void frechetDistanceOfKnownLines_data();
-    void frechetDistanceOfKnownLines();
+    void meanDistanceOfKnownLines_data();
+    void meanDistanceOfKnownLines();
+    void frameFindsWhereAndHowLargeTheKanaIs_data();
+    void frameFindsWhereAndHowLargeTheKanaIs();
     void everyHookIsFoundWhereAHandCannotMakeIt();
+    void theCircleIsTheHandakutensAlone();
 };
 
 void StrokeCheckTest::qualityOverEveryKana_data()
 {
     QTest::addColumn<Case>("which");
+    QTest::addColumn<QString>("typeface");
+    QTest::addColumn<Distortion>("distortion");
     QTest::addColumn<double>("goal"); // least share of hits, in per cent
-    QTest::addRow("every stroke traced in order: accepted") << Case::InOrder << 99.0;
-    QTest::addRow("hane left out: accepted") << Case::HookLeftOut << 99.0;
-    QTest::addRow("hane the wrong way: refused") << Case::HookWrongWay << 99.0;
-    QTest::addRow("reversed (longer than 10 units): backwards") << Case::Reversed << 100.0;
-    QTest::addRow("a later stroke first: another stroke's") << Case::LaterFirst << 100.0;
-    QTest::addRow("look-alike kana's strokes: refused") << Case::LookAlike << 100.0;
-    QTest::addRow("another kana's stroke at the same place: refused")
-        << Case::OtherKanaSamePlace << 95.0;
+
+    // Short of 97 % for some: BIZ UDGothic's strokes (89 % of its hiragana) are cut from a
+    // gothic's even lines whose hooks and loops lie furthest from a hand's.
+    for (const QString &typeface : Hands::Typefaces())
+        QTest::addRow("%s: accepted", qPrintable(typeface))
+            << Case::Typeface << typeface << Distortion::All << 88.0;
+    const QList<std::pair<Distortion, const char *>> distortions{
+        {Distortion::WholeKana, "the whole kana shifted, scaled and turned"},
+        {Distortion::EachStroke, "each stroke shifted"},
+        {Distortion::Wobble, "a wobble"},
+        {Distortion::Ends, "ends over- and undershot"},
+        {Distortion::RunOut, "a run-out at the start"},
+        {Distortion::SharpHooks, "hooks sharpened into a V"},
+        {Distortion::PolygonCircles, "circles as polygons, either way"},
+        {Distortion::All, "all of them together"}};
+    for (const auto &[distortion, name] : distortions)
+        QTest::addRow("%s: accepted", name)
+            << Case::Distorted << QString()
+            << distortion
+            // All at once falls short of 99 %: the dakuten's ticks, 11 units long and 5 apart,
+            // each shifted by 4, its ends by 4 and with a run-out of 3, are often nearer the
+            // other tick than their own.
+            << (distortion == Distortion::All ? 96.5 : 99.0);
+    const auto add = [](const char *name, Case which, double goal) {
+        QTest::addRow("%s", name) << which << QString() << Distortion::All << goal;
+    };
+    add("every stroke traced in order: accepted", Case::InOrder, 99);
+    add("hane left out: accepted", Case::HookLeftOut, 99);
+    add("hane the wrong way: refused", Case::HookWrongWay, 99);
+    add("reversed (longer than 10 units): backwards", Case::Reversed, 100);
+    add("a later stroke first: another stroke's", Case::LaterFirst, 100);
+    add("look-alike kana's strokes: refused", Case::LookAlike, 100);
+    add("a straight line across the box for a bending stroke: refused", Case::StraightAcross, 100);
+    add("a scribble: refused", Case::Scribble, 100);
+    // Short of 90 %: most of those taken are the same kind of line 5 to 9 units off (the first
+    // horizontal of テ for that of オ), as far off as a learner's own kana lies before the frame
+    // has it.
+    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 75);
 }
 
 void StrokeCheckTest::qualityOverEveryKana()
 {
     QFETCH(Case, which);
+    QFETCH(QString, typeface);
+    QFETCH(Distortion, distortion);
     QFETCH(double, goal);
-    const Tally tally = Measure(which);
+    const Tally tally =
+        which == Case::Typeface || which == Case::Distorted || which == Case::InOrder
+            ? MeasureHands(which, typeface, distortion)
+            : Measure(which);
     qInfo("%s: %s", QTest::currentDataTag(), qPrintable(tally.report()));
     QVERIFY(tally.tried > 0);
     QVERIFY2(tally.share() >= goal, qPrintable(tally.report()));
 }
 
-void StrokeCheckTest::frechetDistanceOfKnownLines_data()
+void StrokeCheckTest::meanDistanceOfKnownLines_data()
 {
     QTest::addColumn<QPolygonF>("a");
     QTest::addColumn<QPolygonF>("b");
     QTest::addColumn<double>("distance");
     QTest::addRow("the same") << QPolygonF{{0, 0}, {10, 0}} << QPolygonF{{0, 0}, {10, 0}} << 0.0;
     QTest::addRow("parallel") << QPolygonF{{0, 0}, {10, 0}} << QPolygonF{{0, 3}, {10, 3}} << 3.0;
-    // Order counts: the other way round, the ends must be walked to each other.
-    QTest::addRow("reversed") << QPolygonF{{0, 0}, {10, 0}} << QPolygonF{{10, 0}, {0, 0}} << 10.0;
+    // Order counts: the other way round, the ends are walked to each other.
+    QTest::addRow("reversed") << QPolygonF{{0, 0}, {10, 0}} << QPolygonF{{10, 0}, {0, 0}} << 5.0;
+    // A run-out, however sharp, is a small part of the line: its distance is spread over it.
+    QTest::addRow("a tick at the start")
+        << QPolygonF{{0, 0}, {30, 0}} << QPolygonF{{0, 3}, {0, 0}, {30, 0}} << 0.2;
 }
 
-void StrokeCheckTest::frechetDistanceOfKnownLines()
+void StrokeCheckTest::meanDistanceOfKnownLines()
 {
     QFETCH(QPolygonF, a);
     QFETCH(QPolygonF, b);
     QFETCH(double, distance);
-    const double d = StrokeChecker::FrechetDistance(StrokeChecker::Resample(a, 32),
-                                                    StrokeChecker::Resample(b, 32));
+    const double d =
+        StrokeChecker::MeanDistance(StrokeChecker::Resample(a, 32), StrokeChecker::Resample(b, 32));
     QVERIFY2(std::abs(d - distance) < 0.35, qPrintable(QString::number(d)));
+}
+
+void StrokeCheckTest::frameFindsWhereAndHowLargeTheKanaIs_data()
+{
+    QTest::addColumn<QTransform>("placed"); // from the box's frame to the learner's
+    QTest::addRow("the box's own") << QTransform();
+    QTest::addRow("shifted") << QTransform::fromTranslate(7, -5);
+    QTest::addRow("smaller, towards the corner") << QTransform().translate(10, 10).scale(0.8, 0.8);
+    QTest::addRow("larger and turned")
+        << QTransform().translate(54.5, 54.5).rotate(4).scale(1.15, 1.15).translate(-54.5, -54.5);
+}
+
+// With a kana of many strokes drawn, the frame takes every stroke back onto its model (to within
+// what the priors keep of the box's own frame; unframed, a shifted stroke lies 8.6 units off).
+void StrokeCheckTest::frameFindsWhereAndHowLargeTheKanaIs()
+{
+    QFETCH(QTransform, placed);
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        const StrokeChecker &checker = CheckerOf(n);
+        if (checker.strokeCount() < 4)
+            continue;
+        LearnerFrame frame;
+        for (qsizetype i = 0; i < checker.strokeCount(); ++i)
+            frame.add(placed.map(checker.line(i)), checker.line(i));
+        for (qsizetype i = 0; i < checker.strokeCount(); ++i) {
+            const double off = Apart(frame.toModel(placed.map(checker.line(i))), checker.line(i));
+            QVERIFY2(off < 4, qPrintable(KanaOf(n) + QString::number(off)));
+        }
+    }
 }
 
 // The kana whose strokes end in a hane a mouse can hardly make.
 void StrokeCheckTest::everyHookIsFoundWhereAHandCannotMakeIt()
 {
-    const QString hooked = TestEdition::Pick(u"オ"_qs, u"いけにはほり"_qs);
-    for (const QChar kana : hooked) {
-        const StrokeChecker &checker = CheckerOf(ClipOf(kana.unicode()));
+    const QString hooked = u"オいけにはほり"_qs;
+    int kana = 0;
+    for (const QChar k : hooked) {
+        if (!ClipOf(k.unicode()))
+            continue;
+        ++kana;
+        const StrokeChecker &checker = CheckerOf(ClipOf(k.unicode()));
         bool found = false;
         for (qsizetype i = 0; i < checker.strokeCount(); ++i)
             found = found || !checker.lineWithoutHook(i).isEmpty();
-        QVERIFY2(found, qPrintable(kana));
+        QVERIFY2(found, qPrintable(k));
+    }
+    QVERIFY(kana > 0);
+}
+
+// The one stroke checked without its direction is the handakuten's circle, in each kana that
+// has one; the loops of ぬ, め, ね, の, る keep theirs.
+void StrokeCheckTest::theCircleIsTheHandakutensAlone()
+{
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        const StrokeChecker &checker = CheckerOf(n);
+        const bool handakuten = QChar(KanaRowOf(n).kana).decompositionTag() == QChar::Canonical &&
+                                QChar(KanaRowOf(n).kana).decomposition().endsWith(QChar(0x309A));
+        for (qsizetype i = 0; i < checker.strokeCount(); ++i)
+            QCOMPARE(checker.isCircle(i), handakuten && i == checker.strokeCount() - 1);
     }
 }
 

@@ -1,10 +1,12 @@
 #include "fmain.h"
+#include "kanatable.h"
 #include "practice.h"
 #include "practicetexts.h"
 #include "practiceview.h"
 #include "strokechecker.h"
 #include "strokedata.h"
 #include "support/edition.h"
+#include "support/hands.h"
 #include "support/tracemaker.h"
 #include "support/windowfixture.h"
 #include "support/xtestpointer.h"
@@ -27,6 +29,7 @@ class X11PracticeTest : public QObject
 private slots:
     void initTestCase();
     void strokesFromTheXTestPointerAreAccepted();
+    void anotherTypefacesStrokesCompleteAKana();
     void cleanupTestCase();
 
 private:
@@ -114,6 +117,37 @@ void X11PracticeTest::strokesFromTheXTestPointerAreAccepted()
              QString::fromUtf16(PracticeTexts::kDone));
     QTest::qWait(100);
     save(u"practice-done"_qs);
+}
+
+// A kana written with a textbook-like pencil hand's strokes, not KanjiVG's, at a hand's pace.
+void X11PracticeTest::anotherTypefacesStrokesCompleteAKana()
+{
+    const char16_t kana = KanaRowOf(6).kana; // カ, か
+    QString typeface;
+    for (const QString &name :
+         {u"Klee One"_qs, u"BIZ UDMincho"_qs, u"Noto Serif CJK JP"_qs, u"BIZ UDGothic"_qs})
+        if (typeface.isEmpty() && !Hands::OfTypeface(name, kana).isEmpty())
+            typeface = name;
+    if (typeface.isEmpty())
+        QSKIP("the fixture holds this kana in no typeface");
+    const Hands::Kana hand = Hands::OfTypeface(typeface, kana);
+    m_window.form->lbKata->setCurrentRow(5);
+    m_window.form->Button1->click();
+    m_window.waitForCompletion();
+    Practice &practice = m_window.form->practice();
+    QCOMPARE(practice.state(), Practice::State::Invited);
+    QCOMPARE(practice.session()->strokeCount(), hand.size());
+    for (qsizetype i = 0; i < hand.size(); ++i) {
+        draw(hand[i]);
+        QTRY_VERIFY2(
+            practice.session()->due() == i + 1 || practice.session()->complete(),
+            qPrintable(typeface + QStringLiteral(": stroke %1: ").arg(i + 1) + practice.text()));
+    }
+    QTRY_VERIFY(practice.session()->complete());
+    QCOMPARE(m_window.form->Panel1->accessibleDescription(),
+             QString::fromUtf16(PracticeTexts::kDone));
+    QTest::qWait(100);
+    save(u"practice-typeface"_qs);
 }
 
 void X11PracticeTest::cleanupTestCase()

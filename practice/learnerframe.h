@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPolygonF>
+#include <QTransform>
+
+#include <array>
+
+// Where the learner writes the kana and how large: a similarity transform (shift, size, turn)
+// from KanjiVG's 109-unit box to the learner's, fitted by least squares to the strokes accepted
+// so far, each drawn line paired point by point with its model. Few strokes say little about
+// size and turn, so the fit is drawn towards the box's own frame by priors that the strokes
+// outweigh as they come (a ridge regression). The practice holds one per kana; the check takes it.
+class LearnerFrame
+{
+public:
+    LearnerFrame() { clear(); }
+
+    // The strokes accepted into the frame; none: the box's own, where the first stroke is checked.
+    qsizetype strokes() const { return m_strokes; }
+    // From the learner's box to the model's.
+    const QTransform &toModel() const { return m_toModel; }
+    QPolygonF toModel(const QPolygonF &drawn) const { return m_toModel.map(drawn); }
+    // How far the frame may be off at a point of the model's box (the spread of the fit there,
+    // in units): wide before any stroke, narrow near the strokes accepted, wider far from them.
+    double uncertainty(QPointF modelPoint) const;
+
+    // An accepted stroke: the line drawn, in the learner's box, and its model's line.
+    void add(const QPolygonF &drawn, const QPolygonF &model);
+    void clear();
+
+private:
+    void fit();
+
+    // The normal equations of the fit in (a, b, tx, ty), where a model point m goes to
+    // [a -b; b a](m - c) + c + t about the box's centre c.
+    std::array<std::array<double, 4>, 4> m_normal{};
+    std::array<double, 4> m_right{};
+    std::array<std::array<double, 4>, 4>
+        m_spread{}; // the fit's covariance, the inverse of m_normal
+    qsizetype m_strokes = 0;
+    QTransform m_toModel;
+};
