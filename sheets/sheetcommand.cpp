@@ -1,6 +1,7 @@
 #include "sheetcommand.h"
 
 #include "exception.h"
+#include "filewriter.h"
 #include "kanatable.h"
 #include "practicesheet.h"
 #include "sheetpdf.h"
@@ -140,8 +141,8 @@ int RunSheetCommand(const QStringList &arguments)
 
     try {
         WriteSheetPdf(PracticeSheet(clips, options), parser.value(output));
-    } catch (const Exception &e) {
-        Tell(e.message());
+    } catch (const FileWriteError &e) {
+        Tell(e.englishMessage());
         return kWriteFailed;
     }
     return 0;
