@@ -1,5 +1,10 @@
 #include "systemnames.h"
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 constexpr char16_t kEscape = 0xDC00;
@@ -80,4 +85,29 @@ QString NameFromSystem(QByteArrayView bytes)
     }
     name += QString::fromUtf8(bytes.sliced(start));
     return name;
+}
+
+QByteArray LocalText(const QString &text)
+{
+    return SystemName(text);
+}
+
+QStringList ProgramArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(NameFromSystem(argv[i]));
+    return arguments;
+}
+
+int RunInstead(const QString &program, char *argv[], QString &error)
+{
+    const QByteArray path = SystemName(program);
+    std::vector<char *> arguments{const_cast<char *>(path.constData())};
+    for (int i = 1; argv[i]; ++i)
+        arguments.push_back(argv[i]);
+    arguments.push_back(nullptr);
+    ::execv(path.constData(), arguments.data());
+    error = QString::fromLocal8Bit(std::strerror(errno));
+    return -1;
 }

@@ -15,3 +15,15 @@
 QByteArray SystemName(const QString &name);
 QString NameFromSystem(QByteArrayView bytes);
 #endif
+
+// Text for the standard streams, any names in it as the system spells them.
+QByteArray LocalText(const QString &text);
+
+// The program's arguments, the program's name first, each name as the system spells it.
+QStringList ProgramArguments(int argc, char *argv[]);
+
+// Has program do this one's work from this one's arguments (after the program's name), its
+// standard streams this one's; returns its exit status. On POSIX systems the process becomes
+// program, so the arguments reach it as their very bytes. -1, with the system's words in error,
+// when it cannot be run. Needs the application object.
+int RunInstead(const QString &program, char *argv[], QString &error);
