@@ -1,6 +1,7 @@
 #include "clipencoder.h"
 
 #include "exception.h"
+#include "filewriter.h"
 #include "replacingfile.h"
 
 #include <QFile>
@@ -71,11 +72,19 @@ struct ClipEncoder::State
             QStringLiteral("%1: %2 failed: %3").arg(fileName, QLatin1StringView(what), cause));
     }
 
+    // The system's words, or the writer's own refusal in words.
+    QString writeCause() const
+    {
+        const WriteFailure &failure = out->failure();
+        return failure.cause.isEmpty() ? FileWriteError(out->targetPath(), failure).englishMessage()
+                                       : failure.cause;
+    }
+
     // A write that failed is told by the file, which knows its cause.
     void check(int result, const char *what) const
     {
         if (result < 0)
-            failed(what, out && !out->error().isEmpty() ? out->error() : avError(result));
+            failed(what, out && out->failed() ? writeCause() : avError(result));
     }
 
     [[noreturn]] void fail(const char *what) const
@@ -192,8 +201,8 @@ ClipEncoder::ClipEncoder(const QString &fileName, QSize size, int fps, const QSt
     s.check(av_frame_get_buffer(s.frame, 0), "allocating a frame");
 
     s.out.emplace(fileName);
-    if (!s.out->error().isEmpty())
-        s.failed("creating the file", s.out->error());
+    if (s.out->failed())
+        s.failed("creating the file", s.writeCause());
     auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
     if (!buffer)
         s.fail("out of memory");
@@ -247,5 +256,5 @@ void ClipEncoder::finish()
     s.check(s.format->pb->error, "writing the file");
     // Renamed over the old file in one step: there is never a moment without a whole clip there.
     if (!s.out->commit())
-        s.failed("putting the file in place", s.out->error());
+        s.failed("putting the file in place", s.writeCause());
 }

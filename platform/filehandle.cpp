@@ -2,13 +2,13 @@
 
 #include "descriptor.h"
 
-#include <QFile>
-
 #ifdef Q_OS_WIN
 #include <QDir>
 
 #include <qt_windows.h>
 #else
+#include "systemnames.h"
+
 #include <cstring>
 #endif
 
@@ -45,7 +45,7 @@ FileHandle OpenFileForReading(const QString &fileName, QString &error)
 
 FileHandle OpenFileForReading(const QString &fileName, QString &error)
 {
-    FileHandle file(::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC));
+    FileHandle file(::open(SystemName(fileName).constData(), O_RDONLY | O_CLOEXEC));
     if (!file.isValid())
         error = QString::fromLocal8Bit(std::strerror(errno));
     return file;

@@ -12,6 +12,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <string_view>
@@ -118,10 +119,15 @@ bool heldOpen(const std::wstring &path)
 
 } // namespace
 
-ReplacingFile::ReplacingFile(const QString &fileName)
-    : m_target(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()).toStdWString()),
+ReplacingFile::ReplacingFile(const QString &fileName, Options options)
+    : m_options(options),
+      m_target(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath()).toStdWString()),
       m_targetPath(QFileInfo(fileName).absoluteFilePath())
 {
+    if (fileName.isEmpty()) {
+        fail(WriteFailure::Kind::NoFileName);
+        return;
+    }
     const std::size_t slash = m_target.find_last_of(L'\\');
     const std::wstring dir = m_target.substr(0, slash);
     const std::wstring name = m_target.substr(slash + 1);
@@ -156,9 +162,17 @@ ReplacingFile::ReplacingFile(const QString &fileName)
         fail(int(error));
 }
 
+// The standard output in binary mode, so that the C runtime turns no byte into a line end.
+ReplacingFile::ReplacingFile(StandardOutput, Options options)
+    : m_options(options), m_descriptor(_fileno(stdout)), m_ownsDescriptor(false)
+{
+    if (m_descriptor < 0 || ::_setmode(m_descriptor, _O_BINARY) == -1)
+        fail(int(ERROR_INVALID_HANDLE));
+}
+
 ReplacingFile::~ReplacingFile()
 {
-    if (m_descriptor >= 0)
+    if (m_descriptor >= 0 && m_ownsDescriptor)
         ::_close(m_descriptor);
     if (m_created && !m_committed)
         ::DeleteFileW(m_part.c_str());
@@ -166,19 +180,19 @@ ReplacingFile::~ReplacingFile()
 
 bool ReplacingFile::fail(int error)
 {
-    return fail(causeOf(DWORD(error)));
+    return fail(WriteFailure::Kind::System, causeOf(DWORD(error)));
 }
 
-bool ReplacingFile::fail(const QString &cause)
+bool ReplacingFile::fail(WriteFailure::Kind kind, const QString &cause)
 {
-    if (m_error.isEmpty())
-        m_error = cause;
+    if (!failed())
+        m_failure = {kind, cause};
     return false;
 }
 
 bool ReplacingFile::write(QByteArrayView data)
 {
-    if (!m_error.isEmpty())
+    if (failed())
         return false;
     const HANDLE file = handleOf(m_descriptor);
     qsizetype done = 0;
@@ -196,7 +210,7 @@ bool ReplacingFile::write(QByteArrayView data)
 
 bool ReplacingFile::seek(qint64 position)
 {
-    if (!m_error.isEmpty())
+    if (failed())
         return false;
     LARGE_INTEGER to = {};
     to.QuadPart = position;
@@ -221,9 +235,18 @@ qint64 ReplacingFile::size() const
 
 bool ReplacingFile::commit()
 {
-    if (!m_error.isEmpty())
+    if (failed())
         return false;
     const HANDLE file = handleOf(m_descriptor);
+    if (!m_ownsDescriptor) {
+        // A console or a pipe keeps nothing to flush.
+        if (m_options & Durable)
+            ::FlushFileBuffers(file);
+        m_committed = true;
+        return true;
+    }
+    if ((m_options & Durable) && !::FlushFileBuffers(file))
+        return fail(int(::GetLastError()));
     if (!renameOver(file, m_target)) {
         DWORD error = ::GetLastError();
         if ((error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&

@@ -1,30 +1,25 @@
 #include "sheetpdf.h"
 
-#include "exception.h"
+#include "filewriter.h"
 #include "practicesheet.h"
-#include "replacingfile.h"
 
-#include <QBuffer>
 #include <QPdfWriter>
 
-QByteArray SheetPdf(const PracticeSheet &sheet)
+void WriteSheetPdf(const PracticeSheet &sheet, FileWriter &writer)
 {
-    QByteArray pdf;
     {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setTitle(sheet.heading());
-        writer.setCreator(QStringLiteral("sumiro-sheet"));
-        sheet.print(writer);
+        // Each page goes to the writer as it is done, so that a long list takes no more memory
+        // than a short one.
+        QPdfWriter pdf(&writer);
+        pdf.setTitle(sheet.heading());
+        pdf.setCreator(QStringLiteral("sumiro-sheet"));
+        sheet.print(pdf);
     }
-    return pdf;
+    writer.commit();
 }
 
 void WriteSheetPdf(const PracticeSheet &sheet, const QString &fileName)
 {
-    const QByteArray pdf = SheetPdf(sheet);
-    ReplacingFile file(fileName);
-    if (!file.write(pdf) || !file.commit())
-        throw Exception(QStringLiteral("cannot write %1: %2").arg(file.targetPath(), file.error()));
+    FileWriter writer(fileName);
+    WriteSheetPdf(sheet, writer);
 }

@@ -36,10 +36,10 @@ void ClipgenTest::storedNameMustBeTheRows_data()
     QTest::addRow("none")
         << katakana << 6 << QString() << false << 1
         << u"clipgen: give --svg-dir, --clip, --name and one of --out or --sheet"_s;
-    // Encoded to the end, then the rename fails: the encoded file must not stay behind.
+    // Refused before any encoding: no part file stays behind.
     QTest::addRow("a directory in the way")
         << katakana << 6 << u"KAKATA"_s << true << 1
-        << u"clipgen: %1: putting the file in place failed: Is a directory"_s;
+        << u"clipgen: %1: creating the file failed: Is a directory"_s;
     // Each edition's tool knows its own rows only: a katakana clip is no hiragana clip.
     QTest::addRow("hiragana, its own") << hiragana << 6 << u"KAHIRA"_s << false << 0 << QString();
     QTest::addRow("hiragana, the katakana's")

@@ -247,7 +247,8 @@ struct Run
     QMap<QString, QByteArray> usersFiles;
     // Temp files another program has put in place; any other one left must be the clip.
     QMap<QString, QByteArray> othersFiles;
-    bool stderrIsOneLine = false;                // its standard error is reported as "stderr"
+    bool stderrIsOneLine = false; // its standard error is reported as "stderr"
+    QStringList links;            // symlinks that stay, the files they name taking the clip
     std::shared_ptr<Faults::CopyForAnyone> copy; // what a child running as nobody runs
     std::shared_ptr<Faults::HiddenNotoCjk> hiddenNoto;
 };
@@ -259,10 +260,11 @@ void directoryInTheWay(Run &run)
     run.usersFiles.insert(QStringLiteral("temp2.wmv/inside"), "the user's");
 }
 
-void symlinkToUsersFile(Run &run)
+void symlinkToAFile(Run &run)
 {
-    run.usersFiles.insert(QStringLiteral("notes.txt"), "the user's notes");
-    QVERIFY(QFile::link(QStringLiteral("notes.txt"), run.dir + QStringLiteral("/temp2.wmv")));
+    QVERIFY(TestFiles::Write(run.dir + QStringLiteral("/clips.wmv"), "an older clip"));
+    QVERIFY(QFile::link(QStringLiteral("clips.wmv"), run.dir + QStringLiteral("/temp2.wmv")));
+    run.links.append(QStringLiteral("temp2.wmv"));
 }
 
 void otherProgramsTemp2(Run &run)
@@ -468,11 +470,11 @@ const QList<Setup> &setups()
          .box = u"create:Is a directory"_qs,
          .facts = QStringList{u"afterFault=temp2.wmv"_qs, u"shows=refused"_qs} + kRefused + kClosed,
          .left = u"temp2.wmv"_qs},
-        {.row = "temp2.wmv a symlink to a file of the user's",
-         .prepare = symlinkToUsersFile,
+        {.row = "temp2.wmv a symlink to a file",
+         .prepare = symlinkToAFile,
          .script = showToTheEnd,
          .facts = QStringList{u"shows=played"_qs} + kClosed,
-         .left = u"notes.txt,temp2.wmv"_qs},
+         .left = u"clips.wmv,temp2.wmv"_qs},
         {.row = "file-size limit reached while writing",
          .script = sizeLimitThenNone,
          .box = u"create:File too large"_qs,
@@ -737,7 +739,7 @@ void FaultTest::faultTable()
         const QFileInfo info(dir + u'/' + name);
         if (!info.isFile())
             continue;
-        QVERIFY2(!info.isSymLink(), qPrintable(name));
+        QVERIFY2(info.isSymLink() == run.links.contains(name), qPrintable(name));
         const QByteArray bytes = TestFiles::Read(info.filePath());
         if (run.othersFiles.contains(name))
             QCOMPARE(bytes, run.othersFiles.value(name));

@@ -24,6 +24,24 @@
 
 #ifdef Q_OS_LINUX
 #include "support/faults.h"
+
+#include <QDeadlineTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#endif
+#ifndef Q_OS_WIN
+#include "systemnames.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
 #include "support/heldfile.h"
@@ -80,7 +98,16 @@ private slots:
 
     void writeCreatesTheFileInTheCurrentDirectory();
     void writeOverALongerFileLeavesExactlyTheNewBytes();
-    void writeReplacesAPlantedSymlinkWithoutFollowingIt();
+    void writeThroughASymlink();
+#ifdef Q_OS_LINUX
+    void writeTargets_data();
+    void writeTargets();
+    void writeIntoAFifoWhoseReaderGoesAway();
+#endif
+#ifndef Q_OS_WIN
+    void namesKeepTheirBytes_data();
+    void namesKeepTheirBytes();
+#endif
     void writeFailures_data();
     void writeFailures();
     void writeRemovesOnlyItsOwnStaleParts_data();
@@ -230,29 +257,229 @@ void PlatformTest::writeOverALongerFileLeavesExactlyTheNewBytes()
     QCOMPARE(TestFiles::Read(QStringLiteral("temp1.wmv")), payload());
 }
 
-void PlatformTest::writeReplacesAPlantedSymlinkWithoutFollowingIt()
+// A symlink at the name: on POSIX systems followed, the file it names taking the bytes and the
+// link kept; on Windows the link itself is replaced, as the system's rename does.
+void PlatformTest::writeThroughASymlink()
 {
-    const QString victim = m_dir->filePath(QStringLiteral("users-notes.txt"));
-    QVERIFY(TestFiles::Write(victim, "keep me"));
+    const QString named = m_dir->filePath(QStringLiteral("clips/users-clip.wmv"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("clips")));
+    QVERIFY(TestFiles::Write(named, "an older clip"));
 #ifdef Q_OS_WIN
     // A symbolic link, not the shell's shortcut QFile::link makes there. Only an administrator or
     // developer mode may make one, and the system may say it made one that is not there.
-    const QString native = QDir::toNativeSeparators(victim);
+    const QString native = QDir::toNativeSeparators(named);
     const bool made = CreateSymbolicLinkW(L"temp2.wmv", reinterpret_cast<LPCWSTR>(native.utf16()),
                                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
     if (!QFileInfo(QStringLiteral("temp2.wmv")).isSymLink())
         QSKIP(qPrintable(u"no symbolic link can be made here: "_qs +
                          (made ? u"none was made"_qs : qt_error_string(int(GetLastError())))));
 #else
-    QVERIFY(QFile::link(victim, QStringLiteral("temp2.wmv")));
+    QVERIFY(QFile::link(QStringLiteral("clips/users-clip.wmv"), QStringLiteral("temp2.wmv")));
 #endif
 
-    WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
+    const FileHandle written = WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
 
-    QCOMPARE(TestFiles::Read(victim), QByteArray("keep me"));
+    QVERIFY(written.isValid());
+#ifdef Q_OS_WIN
+    QCOMPARE(TestFiles::Read(named), QByteArray("an older clip"));
     QVERIFY(!QFileInfo(QStringLiteral("temp2.wmv")).isSymLink());
+#else
+    QCOMPARE(QFileInfo(QStringLiteral("temp2.wmv")).symLinkTarget(), named);
+    QCOMPARE(TestFiles::Read(named), payload());
+    // The part file was made beside the file named, and is gone.
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("clips"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"users-clip.wmv"_qs});
+#endif
     QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), payload());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{u"temp2.wmv"_qs});
 }
+
+#ifdef Q_OS_LINUX
+namespace {
+
+// A FIFO's reader, there before any writer: reads in a thread of its own until the writer has
+// closed its end or, told to go away early, until it has some bytes, and then closes its own.
+class FifoReader final
+{
+public:
+    explicit FifoReader(const QString &path, qsizetype goAwayAfter = -1)
+        : m_descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK))
+    {
+        if (m_descriptor >= 0)
+            m_thread = std::thread([this, goAwayAfter] { readAll(goAwayAfter); });
+    }
+    ~FifoReader() { bytes(); }
+    FifoReader(const FifoReader &) = delete;
+    FifoReader &operator=(const FifoReader &) = delete;
+
+    bool isOpen() const { return m_thread.joinable(); }
+    // All it read, once it is done.
+    QByteArray bytes()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_bytes;
+    }
+
+private:
+    void readAll(qsizetype goAwayAfter)
+    {
+        // Linux tells a reader that came first of no hang-up before a writer has come and gone.
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            pollfd ready{m_descriptor, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0)
+                continue;
+            char buffer[65536];
+            const ssize_t n = ::read(m_descriptor, buffer, sizeof buffer);
+            if (n > 0)
+                m_bytes.append(buffer, n);
+            if ((n == 0 && (ready.revents & POLLHUP)) ||
+                (goAwayAfter >= 0 && m_bytes.size() >= goAwayAfter))
+                break;
+        }
+        ::close(m_descriptor);
+    }
+
+    const int m_descriptor;
+    QByteArray m_bytes;
+    std::thread m_thread;
+};
+
+QString modeOf(const QString &path)
+{
+    return QString::number(QFileInfo(path).permissions().toInt(), 16);
+}
+
+} // namespace
+
+void PlatformTest::writeTargets_data()
+{
+    // Made in the scratch folder, the current one; what the write is to say, empty if nothing;
+    // what the target holds afterwards.
+    QTest::addColumn<std::function<QString()>>("target");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QByteArray>("holds");
+    QTest::addRow("a 0600 file keeps its mode") << std::function<QString()>([] {
+        TestFiles::Write(QStringLiteral("temp2.wmv"), "an older clip");
+        QFile::setPermissions(QStringLiteral("temp2.wmv"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return QStringLiteral("temp2.wmv");
+    }) << QString() << payload();
+    QTest::addRow("a read-only file is left as it is") << std::function<QString()>([] {
+        TestFiles::Write(QStringLiteral("temp2.wmv"), "an older clip");
+        QFile::setPermissions(QStringLiteral("temp2.wmv"), QFileDevice::ReadOwner);
+        return QStringLiteral("temp2.wmv");
+    }) << u"読み取り専用のファイルです"_qs << QByteArray("an older clip");
+    QTest::addRow("a FIFO with no reader") << std::function<QString()>([] {
+        ::mkfifo("temp2.wmv", 0600);
+        return QStringLiteral("temp2.wmv");
+    }) << u"読み出すプログラムのない FIFO です"_qs
+                                           << QByteArray();
+    QTest::addRow("a device that is full")
+        << std::function<QString()>([] { return QStringLiteral("/dev/full"); })
+        << QString::fromLocal8Bit(std::strerror(ENOSPC)) << QByteArray();
+    QTest::addRow("a folder") << std::function<QString()>([] {
+        QDir().mkdir(QStringLiteral("temp2.wmv"));
+        return QStringLiteral("temp2.wmv");
+    }) << QString::fromLocal8Bit(std::strerror(EISDIR))
+                              << QByteArray();
+}
+
+// The clips' writer over targets that are no plain new file: the box's words for each refusal,
+// the file's mode kept, and the clip read back from what the writer hands on.
+void PlatformTest::writeTargets()
+{
+    QFETCH(std::function<QString()>, target);
+    QFETCH(QString, cause);
+    QFETCH(QByteArray, holds);
+    const QString name = target();
+    const QString modeBefore = modeOf(name);
+    FileHandle written;
+    const QString message = RaisedMessage([&] { written = WriteFileReplacing(name, payload()); });
+    if (cause.isEmpty()) {
+        QCOMPARE(message, QString());
+        QFile reader;
+        QVERIFY(reader.open(written.release(), QIODevice::ReadOnly, QFile::AutoCloseHandle));
+        QCOMPARE(reader.readAll(), payload());
+    } else {
+        QCOMPARE(message, QStringLiteral("ファイル \"%1\" を作成できません。%2")
+                              .arg(QFileInfo(name).absoluteFilePath(), cause));
+    }
+    if (QFileInfo(name).isFile())
+        QCOMPARE(TestFiles::Read(name), holds);
+    QCOMPARE(modeOf(name), modeBefore);
+    const QStringList parts =
+        QDir(m_dir->path()).entryList({u"*.part"_qs}, QDir::AllEntries | QDir::Hidden);
+    QCOMPARE(parts, QStringList());
+}
+
+// The clip goes into a FIFO that is read, and the player still gets it whole from the handle;
+// a reader that goes away fails the write with its cause, and the program goes on.
+void PlatformTest::writeIntoAFifoWhoseReaderGoesAway()
+{
+    QVERIFY(::mkfifo("temp2.wmv", 0600) == 0);
+    {
+        FifoReader reader(QStringLiteral("temp2.wmv"));
+        QVERIFY(reader.isOpen());
+        const FileHandle written = WriteFileReplacing(QStringLiteral("temp2.wmv"), payload());
+        QCOMPARE(reader.bytes(), payload());
+        QFile back;
+        QVERIFY(back.open(written.get(), QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), payload());
+    }
+    FifoReader early(QStringLiteral("temp2.wmv"), 4096);
+    QVERIFY(early.isOpen());
+    const QString message =
+        RaisedMessage([] { WriteFileReplacing(QStringLiteral("temp2.wmv"), payload()); });
+    QCOMPARE(message, QStringLiteral("ファイル \"%1\" を作成できません。%2")
+                          .arg(m_dir->filePath(QStringLiteral("temp2.wmv")),
+                               QString::fromLocal8Bit(std::strerror(EPIPE))));
+    struct stat status = {};
+    QVERIFY(::stat("temp2.wmv", &status) == 0 && S_ISFIFO(status.st_mode));
+}
+#endif
+
+#ifndef Q_OS_WIN
+void PlatformTest::namesKeepTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addRow("UTF-8") << QByteArray("カタカナ.pdf");
+    QTest::addRow("Shift JIS, from an archive made on Windows") << QByteArray("\x83\x4a\x83\x5e");
+    QTest::addRow("Latin-1") << QByteArray("caf\xe9.pdf");
+    QTest::addRow("a sequence cut short") << QByteArray("\xe3\x82.pdf");
+    QTest::addRow("an overlong form") << QByteArray("\xc0\xaf");
+    QTest::addRow("a surrogate spelled in UTF-8") << QByteArray("\xed\xb2\x80");
+    QTest::addRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+}
+
+// A name as the system gives it comes back as the same bytes, and the file written under it is
+// that file.
+void PlatformTest::namesKeepTheirBytes()
+{
+    QFETCH(QByteArray, name);
+    const QString text = NameFromSystem(name);
+    QCOMPARE(SystemName(text), name);
+    WriteFileReplacing(text, payload());
+    struct stat status = {};
+    QVERIFY(::stat(name.constData(), &status) == 0);
+    QCOMPARE(qint64(status.st_size), qint64(payload().size()));
+    // By the bytes: QDir lists no name that is not valid text, nor does QTemporaryDir remove it.
+    QVERIFY(::unlink(name.constData()) == 0);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    DIR *folder = ::opendir(".");
+    QVERIFY(folder);
+    QStringList left;
+    while (const dirent *entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            left.append(QString::fromLatin1(entry->d_name));
+    }
+    ::closedir(folder);
+    QCOMPARE(left, QStringList());
+}
+#endif
 
 void PlatformTest::writeFailures_data()
 {

@@ -7,10 +7,23 @@
 #include "support/testmain.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <ranges>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using PdfPages::Ink;
 using PdfPages::ToPixels;
@@ -39,6 +52,74 @@ QList<int> PrintedCounts(const QString &text)
 QStringList Listing(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// What a file holds, as the target table shows it.
+QString Contents(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return QStringLiteral("empty");
+    if (bytes.startsWith("%PDF-") && bytes.right(32).contains("%%EOF"))
+        return QStringLiteral("a whole PDF");
+    return u'"' + QString::fromUtf8(bytes.left(40)) + u'"';
+}
+
+// A file as the target table shows it: what it is, its mode, owner and group, and what it holds;
+// a symlink with what it names.
+QString Describe(const QByteArray &path)
+{
+    struct stat status = {};
+    if (::lstat(path.constData(), &status) != 0)
+        return QStringLiteral("none");
+    const QString mode = QStringLiteral("%1 %2:%3")
+                             .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                             .arg(status.st_uid)
+                             .arg(status.st_gid);
+    if (S_ISLNK(status.st_mode)) {
+        QByteArray link(4096, '\0');
+        link.truncate(::readlink(path.constData(), link.data(), std::size_t(link.size())));
+        const QByteArray named =
+            link.startsWith('/') ? link : path.left(path.lastIndexOf('/') + 1) + link;
+        return QStringLiteral("symlink to %1; %2").arg(QString::fromUtf8(link), Describe(named));
+    }
+    if (S_ISFIFO(status.st_mode))
+        return u"FIFO "_qs + mode;
+    if (S_ISCHR(status.st_mode))
+        return QStringLiteral("device %1,%2 %3")
+            .arg(major(status.st_rdev))
+            .arg(minor(status.st_rdev))
+            .arg(mode);
+    if (S_ISDIR(status.st_mode))
+        return u"folder "_qs + mode;
+    // By its bytes: QFile would read another name.
+    QByteArray bytes;
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    char buffer[65536];
+    for (ssize_t n; descriptor >= 0 && (n = ::read(descriptor, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return u"file "_qs + mode + u", "_qs + Contents(bytes);
+}
+
+// The part files in folder and, for the scratch folder, in those below it.
+void CollectParts(const QByteArray &folder, bool below, QStringList &found)
+{
+    DIR *entries = ::opendir(folder.constData());
+    if (!entries)
+        return;
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = folder + '/' + name;
+        struct stat status = {};
+        if (below && ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode))
+            CollectParts(path, true, found);
+        if (name.endsWith(".part"))
+            found.append(QString::fromUtf8(path));
+    }
+    ::closedir(entries);
 }
 
 // A square's outline: dark on most of each side, paper a millimetre and a half outside one side
@@ -96,8 +177,13 @@ private slots:
     void squares_data();
     void squares();
     void helpTellsTheUsage();
+    void inputForms_data();
+    void inputForms();
+    void successSaysNothingAndLeavesNothing();
     void badInput_data();
     void badInput();
+    void targets_data();
+    void targets();
     void unwritableOutput_data();
     void unwritableOutput();
 };
@@ -322,10 +408,75 @@ void TestSheet::helpTellsTheUsage()
     const PdfPages::Output run = Sheet({u"--help"_qs}, dir.path());
     QCOMPARE(run.status, 0);
     const QString out = QString::fromUtf8(run.out);
-    for (const QString &option : {u"--hiragana"_qs, u"--all"_qs, u"--size MM"_qs, u"--romaji"_qs,
-                                  u"--vertical"_qs, u"--output"_qs, u"sumiro-sheet.pdf"_qs})
+    for (const QString &option :
+         {u"--katakana"_qs, u"--hiragana"_qs, u"--all"_qs, u"--size MM"_qs, u"--romaji"_qs,
+          u"--vertical"_qs, u"--output"_qs, u"sumiro-sheet.pdf"_qs, u"standard output"_qs})
         QVERIFY2(out.contains(option), qPrintable(out));
     QCOMPARE(Listing(dir.path()), QStringList{});
+}
+
+// Kana as input methods, file names and old systems give them, and options with one dash: the
+// same sheet as their plain form gives, and nothing said.
+void TestSheet::inputForms_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("plain");
+    QTest::addRow("voiced marks apart (NFD)")
+        << QStringList{u"カ\u3099キ\u3099"_qs} << QStringList{u"ガギ"_qs};
+    QTest::addRow("a half-voiced mark apart")
+        << QStringList{u"ハ\u309Aホ"_qs} << QStringList{u"パホ"_qs};
+    QTest::addRow("half-width katakana") << QStringList{u"ｶﾞｷﾞｱ"_qs} << QStringList{u"ガギア"_qs};
+    QTest::addRow("hiragana, a voiced mark apart")
+        << QStringList{u"--hiragana"_qs, u"か\u3099"_qs} << QStringList{u"--hiragana"_qs, u"が"_qs};
+    QTest::addRow("-hiragana -all, one dash each")
+        << QStringList{u"-hiragana"_qs, u"-all"_qs} << QStringList{u"--hiragana"_qs, u"--all"_qs};
+    QTest::addRow("-size 26, one dash") << QStringList{u"-size"_qs, u"26"_qs, u"カ"_qs}
+                                        << QStringList{u"--size"_qs, u"26"_qs, u"カ"_qs};
+    QTest::addRow("--katakana, the default named")
+        << QStringList{u"--katakana"_qs, u"カ"_qs} << QStringList{u"カ"_qs};
+}
+
+void TestSheet::inputForms()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, plain);
+    QTemporaryDir dir;
+    QStringList texts;
+    for (const QStringList &given : {arguments, plain}) {
+        const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+        const PdfPages::Output run = Sheet(given + QStringList{u"-o"_qs, pdf}, dir.path());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(QString::fromUtf8(run.err), QString());
+        QCOMPARE(run.out, QByteArray());
+        texts.append(PdfPages::Text(pdf));
+    }
+    QVERIFY(!PrintedCounts(texts[1]).isEmpty());
+    QCOMPARE(texts[0], texts[1]);
+}
+
+// Run where the session has no runtime folder (cron, su, a container): Qt's platform would warn
+// of it and make one in the temporary folder.
+void TestSheet::successSaysNothingAndLeavesNothing()
+{
+    QTemporaryDir dir;
+    const QString temporary = dir.filePath(u"tmp"_qs);
+    QVERIFY(QDir().mkpath(temporary));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"XDG_RUNTIME_DIR"_qs);
+    environment.insert(u"TMPDIR"_qs, temporary);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(dir.path());
+    for (const QStringList &arguments :
+         {QStringList{u"カ"_qs}, QStringList{u"--hiragana"_qs, u"か"_qs}}) {
+        process.start(QStringLiteral(SUMIRO_SHEET), arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QCOMPARE(Listing(temporary), QStringList());
+    }
+    QCOMPARE(Listing(dir.path()), (QStringList{u"sumiro-sheet.pdf"_qs, u"tmp"_qs}));
 }
 
 void TestSheet::badInput_data()
@@ -334,10 +485,19 @@ void TestSheet::badInput_data()
     QTest::addColumn<QString>("message");
     QTest::addRow("a Latin letter") << QStringList{u"カA"_qs} << u"\"A\""_qs;
     QTest::addRow("a hiragana in the katakana edition")
-        << QStringList{u"カか"_qs} << u"\"か\" (U+304b) is not one of the 71 katakana"_qs;
+        << QStringList{u"カか"_qs}
+        << u"\"か\" (U+304b) is not one of the 71 katakana: it is a hiragana; for hiragana "
+           "sheets, use sumiro-sheet --hiragana"_qs;
     QTest::addRow("a katakana in the hiragana edition")
         << QStringList{u"--hiragana"_qs, u"かカ"_qs}
-        << u"\"カ\" (U+30ab) is not one of the 71 hiragana"_qs;
+        << u"\"カ\" (U+30ab) is not one of the 71 hiragana: it is a katakana; for katakana "
+           "sheets, use sumiro-sheet --katakana"_qs;
+    // The edition is read by the parser that reads the rest: -hiragana is --hiragana.
+    QTest::addRow("a katakana after -hiragana")
+        << QStringList{u"-hiragana"_qs, u"カ"_qs}
+        << u"\"カ\" (U+30ab) is not one of the 71 hiragana: it is a katakana"_qs;
+    QTest::addRow("two editions") << QStringList{u"--katakana"_qs, u"--hiragana"_qs, u"カ"_qs}
+                                  << u"--katakana and --hiragana: a sheet is of one edition"_qs;
     QTest::addRow("a small kana") << QStringList{u"ャ"_qs} << u"\"ャ\""_qs;
     QTest::addRow("a kanji beyond the first plane") << QStringList{u"𠀋"_qs} << u"\"𠀋\""_qs;
     QTest::addRow("size below 12") << QStringList{u"--size"_qs, u"11.9"_qs, u"カ"_qs}
@@ -346,10 +506,19 @@ void TestSheet::badInput_data()
         << QStringList{u"--size"_qs, u"41"_qs, u"カ"_qs} << u"--size 41:"_qs;
     QTest::addRow("size not a number")
         << QStringList{u"--size"_qs, u"big"_qs, u"カ"_qs} << u"--size big:"_qs;
+    QTest::addRow("size empty") << QStringList{u"--size="_qs, u"カ"_qs}
+                                << u"--size \"\": the squares must be 12 to 40 mm"_qs;
     QTest::addRow("size without its value") << QStringList{u"カ"_qs, u"--size"_qs} << u"size"_qs;
     QTest::addRow("an unknown option") << QStringList{u"--colour"_qs, u"カ"_qs} << u"colour"_qs;
+    QTest::addRow("an unknown option, one dash")
+        << QStringList{u"-hiragna"_qs, u"カ"_qs} << u"Unknown option 'hiragna'"_qs;
     QTest::addRow("no kana") << QStringList{} << u"no kana"_qs;
+    QTest::addRow("only spaces") << QStringList{u"\u3000 "_qs} << u"no kana"_qs;
     QTest::addRow("all and kana") << QStringList{u"--all"_qs, u"カ"_qs} << u"--all"_qs;
+    QTest::addRow("--output= with no name")
+        << QStringList{u"--output="_qs, u"カ"_qs} << u"--output: no file name given"_qs;
+    QTest::addRow("-o with an empty name")
+        << QStringList{u"-o"_qs, u""_qs, u"カ"_qs} << u"--output: no file name given"_qs;
 }
 
 void TestSheet::badInput()
@@ -360,8 +529,8 @@ void TestSheet::badInput()
     const PdfPages::Output run = Sheet(arguments, dir.path());
     QCOMPARE(run.status, 2);
     const QString err = QString::fromUtf8(run.err);
-    QVERIFY2(err.contains(u"sumiro-sheet: "_qs + message) || err.contains(message),
-             qPrintable(err));
+    QVERIFY2(err.startsWith(u"sumiro-sheet: "_qs) && err.contains(message), qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1);
     QCOMPARE(Listing(dir.path()), QStringList{});
 }
 
@@ -411,6 +580,324 @@ void TestSheet::unwritableOutput()
     QVERIFY2(err.contains(cause), qPrintable(err));
     QCOMPARE(TestFiles::Read(pdf), before);
     QCOMPARE(Listing(out), listed);
+}
+
+enum class User
+{
+    Root,
+    Nobody,
+    NobodyInUsers, // nobody, with the group users (100) besides
+};
+
+// What a row of the target table sets up in its scratch folder.
+struct Scene
+{
+    QByteArray output{};              // the argument of -o, as the system spells it
+    QByteArray target{};              // what the table shows before and after; none: stdout
+    QByteArray workingDir{};          // the scratch folder when empty
+    bool removeWorkingDir = false;    // removed once the command runs in it
+    bool readFifo = false;            // the target is a FIFO with a reader from the start
+    QByteArray standardOutput{};      // a file the standard output goes to, else a pipe
+    QList<QByteArray> otherFolders{}; // searched for part files too
+    QByteArray alsoMade{};            // a file the write makes besides the target
+    bool hiragana = false; // a hiragana sheet, which sumiro-sheet has another program write
+};
+using Setup = std::function<Scene(const QByteArray &dir)>;
+
+namespace {
+
+constexpr gid_t kUsers = 100;
+constexpr gid_t kStaff = 50;
+const QByteArray kOlder("an older sheet");
+
+bool MakeFile(const QByteArray &path, mode_t mode, uid_t owner, gid_t group)
+{
+    return TestFiles::Write(QFile::decodeName(path), kOlder) &&
+           ::chown(path.constData(), owner, group) == 0 && ::chmod(path.constData(), mode) == 0;
+}
+
+// A file of the user's: sheet.pdf with an older sheet in it.
+Setup UsersFile(mode_t mode, uid_t owner, gid_t group)
+{
+    return [=](const QByteArray &dir) {
+        const QByteArray path = dir + "/sheet.pdf";
+        if (!MakeFile(path, mode, owner, group))
+            qWarning("cannot make %s", path.constData());
+        return Scene{.output = path, .target = path};
+    };
+}
+
+Setup Fifo(bool withReader)
+{
+    return [=](const QByteArray &dir) {
+        const QByteArray path = dir + "/fifo";
+        if (::mkfifo(path.constData(), 0644) != 0)
+            qWarning("cannot make the FIFO");
+        return Scene{.output = path, .target = path, .readFifo = withReader};
+    };
+}
+
+Setup Device(const QByteArray &path)
+{
+    return [=](const QByteArray &) {
+        return Scene{.output = path, .target = path, .otherFolders = {"/dev"}};
+    };
+}
+
+// Whether every folder on the way to path lets anyone through.
+bool ReachableByAnyone(const QByteArray &path)
+{
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
+        struct stat status = {};
+        if (::stat(path.left(slash).constData(), &status) != 0 || !(status.st_mode & S_IXOTH))
+            return false;
+    }
+    return true;
+}
+
+// A word for sh that printf turns into bytes, whatever they are.
+QByteArray ShellBytes(const QByteArray &bytes)
+{
+    QByteArray octal;
+    for (const char c : bytes)
+        octal += "\\0" + QByteArray::number(static_cast<unsigned char>(c), 8);
+    return "\"$(printf '%b' '" + octal + "')\"";
+}
+
+// Every entry under dir, by its bytes.
+QList<QByteArray> Entries(const QByteArray &dir)
+{
+    QList<QByteArray> entries;
+    DIR *folder = ::opendir(dir.constData());
+    if (!folder)
+        return entries;
+    while (const dirent *entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        entries.append(dir + '/' + name);
+        struct stat status = {};
+        if (::lstat(entries.last().constData(), &status) == 0 && S_ISDIR(status.st_mode))
+            entries += Entries(entries.last());
+    }
+    ::closedir(folder);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Removes dir and all in it by the bytes of their names, which QTemporaryDir cannot do for a name
+// that is not valid text.
+void RemoveTree(const QByteArray &dir)
+{
+    for (const QByteArray &entry : Entries(dir) | std::views::reverse) {
+        struct stat status = {};
+        if (::lstat(entry.constData(), &status) == 0)
+            S_ISDIR(status.st_mode) ? ::rmdir(entry.constData()) : ::unlink(entry.constData());
+    }
+}
+
+} // namespace
+
+// Where -o may point: the command writes into what is no regular file, follows links, keeps a
+// file's mode, owner and group, refuses what it must not replace, and says why in the words of
+// the real problem; nowhere a part file left. Each row prints its line of the table.
+void TestSheet::targets_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<User>("user");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // standard error, <dir> the scratch folder; or nothing
+    QTest::addColumn<QString>("after");   // the target as the table shows it, afterwards
+
+    QTest::addRow("a new file") << Setup([](const QByteArray &dir) {
+        return Scene{.output = dir + "/new.pdf", .target = dir + "/new.pdf"};
+    }) << User::Root << 0 << QString()
+                                << u"file 0644 0:0, a whole PDF"_qs;
+    QTest::addRow("a device: /dev/null")
+        << Device("/dev/null") << User::Root << 0 << QString() << u"device 1,3 0666 0:0"_qs;
+    QTest::addRow("a device that is full: /dev/full")
+        << Device("/dev/full") << User::Root << 1
+        << u"sumiro-sheet: cannot write /dev/full: No space left on device"_qs
+        << u"device 1,7 0666 0:0"_qs;
+    QTest::addRow("a FIFO with a reader")
+        << Fifo(true) << User::Root << 0 << QString() << u"FIFO 0644 0:0; read: a whole PDF"_qs;
+    QTest::addRow("a FIFO with no reader")
+        << Fifo(false) << User::Root << 1 << u"sumiro-sheet: <dir>/fifo is a FIFO with no reader"_qs
+        << u"FIFO 0644 0:0"_qs;
+    QTest::addRow("a symlink to a file in another folder")
+        << Setup([](const QByteArray &dir) {
+               QDir().mkpath(QFile::decodeName(dir + "/a"));
+               QDir().mkpath(QFile::decodeName(dir + "/b"));
+               MakeFile(dir + "/b/sheet.pdf", 0644, 0, 0);
+               ::symlink("../b/sheet.pdf", (dir + "/a/sheet.pdf").constData());
+               return Scene{.output = dir + "/a/sheet.pdf", .target = dir + "/a/sheet.pdf"};
+           })
+        << User::Root << 0 << QString()
+        << u"symlink to ../b/sheet.pdf; file 0644 0:0, a whole PDF"_qs;
+    QTest::addRow("a symlink to no file yet") << Setup([](const QByteArray &dir) {
+        ::symlink("new.pdf", (dir + "/sheet.pdf").constData());
+        return Scene{.output = dir + "/sheet.pdf",
+                     .target = dir + "/sheet.pdf",
+                     .alsoMade = dir + "/new.pdf"};
+    }) << User::Root << 0 << QString() << u"symlink to new.pdf; file 0644 0:0, a whole PDF"_qs;
+    QTest::addRow("/dev/stdout, a file of the shell's") << Setup([](const QByteArray &dir) {
+        MakeFile(dir + "/out.pdf", 0640, 0, 0);
+        return Scene{.output = "/dev/stdout",
+                     .target = dir + "/out.pdf",
+                     .standardOutput = dir + "/out.pdf"};
+    }) << User::Root << 0 << QString() << u"file 0640 0:0, a whole PDF"_qs;
+    QTest::addRow("a 0600 file") << UsersFile(0600, 0, 0) << User::Root << 0 << QString()
+                                 << u"file 0600 0:0, a whole PDF"_qs;
+    QTest::addRow("another's file, of another group, as root")
+        << UsersFile(0640, Faults::kNobody, kUsers) << User::Root << 0 << QString()
+        << u"file 0640 65534:100, a whole PDF"_qs;
+    QTest::addRow("a 0600 file, as its owner")
+        << UsersFile(0600, Faults::kNobody, Faults::kNobody) << User::Nobody << 0 << QString()
+        << u"file 0600 65534:65534, a whole PDF"_qs;
+    QTest::addRow("a file of a group its owner is in, as its owner")
+        << UsersFile(0664, Faults::kNobody, kUsers) << User::NobodyInUsers << 0 << QString()
+        << u"file 0664 65534:100, a whole PDF"_qs;
+    // No user may give a file a group of which it is no member: the file takes the user's.
+    QTest::addRow("a file of a group its owner is not in, as its owner")
+        << UsersFile(0664, Faults::kNobody, kStaff) << User::Nobody << 0 << QString()
+        << u"file 0664 65534:65534, a whole PDF"_qs;
+    QTest::addRow("a read-only file") << UsersFile(0444, 0, 0) << User::Root << 1
+                                      << u"sumiro-sheet: <dir>/sheet.pdf is read-only"_qs
+                                      << u"file 0444 0:0, \"an older sheet\""_qs;
+    // The folder would let nobody rename a file over it; the file is not nobody's to write.
+    QTest::addRow("another's file, as a user") << UsersFile(0644, 0, 0) << User::Nobody << 1
+                                               << u"sumiro-sheet: <dir>/sheet.pdf is read-only"_qs
+                                               << u"file 0644 0:0, \"an older sheet\""_qs;
+    QTest::addRow("a folder") << Setup([](const QByteArray &dir) {
+        ::mkdir((dir + "/sheets").constData(), 0755);
+        return Scene{.output = dir + "/sheets", .target = dir + "/sheets"};
+    }) << User::Root << 1 << u"sumiro-sheet: <dir>/sheets is a folder"_qs
+                              << u"folder 0755 0:0"_qs;
+    // Shift JIS bytes, as an archive made on Windows names its files.
+    QTest::addRow("a name not UTF-8") << Setup([](const QByteArray &dir) {
+        const QByteArray path = dir + "/\x83\x4a\x83\x5e.pdf";
+        return Scene{.output = path, .target = path};
+    }) << User::Root << 0 << QString() << u"file 0644 0:0, a whole PDF"_qs;
+    QTest::addRow("a name not UTF-8, for the hiragana edition's program")
+        << Setup([](const QByteArray &dir) {
+               const QByteArray path = dir + "/\x82\xa9\x82\xc8.pdf";
+               return Scene{.output = path, .target = path, .hiragana = true};
+           })
+        << User::Root << 0 << QString() << u"file 0644 0:0, a whole PDF"_qs;
+    QTest::addRow("the current folder removed")
+        << Setup([](const QByteArray &dir) {
+               ::mkdir((dir + "/gone").constData(), 0755);
+               return Scene{.output = "sheet.pdf",
+                            .target = dir + "/gone/sheet.pdf",
+                            .workingDir = dir + "/gone",
+                            .removeWorkingDir = true,
+                            .otherFolders = {"/"}};
+           })
+        << User::Root << 1
+        << u"sumiro-sheet: cannot write sheet.pdf: the current folder has been removed"_qs
+        << u"none"_qs;
+    QTest::addRow("the standard output: -")
+        << Setup([](const QByteArray &) { return Scene{.output = "-"}; }) << User::Root << 0
+        << QString() << u"standard output: a whole PDF"_qs;
+}
+
+void TestSheet::targets()
+{
+    QFETCH(Setup, setup);
+    QFETCH(User, user);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(QString, after);
+    if (::geteuid() != 0)
+        QSKIP("the table's owners and groups are given as root");
+    if (user != User::Root && !ReachableByAnyone(SUMIRO_SHEET))
+        QSKIP("nobody cannot reach the program in this build tree");
+    const mode_t savedMask = ::umask(022);
+    const auto restoreMask = qScopeGuard([&] { ::umask(savedMask); });
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QByteArray dir = QFile::encodeName(scratch.path());
+    const auto removeAll = qScopeGuard([&] { RemoveTree(dir); });
+    // Open to nobody too, who must be able to put a part file beside a file of its own.
+    QVERIFY(::chmod(dir.constData(), 0777) == 0);
+    const Scene scene = setup(dir);
+    const QByteArray workingDir = scene.workingDir.isEmpty() ? dir : scene.workingDir;
+    const QString before = scene.target.isEmpty() ? u"standard output"_qs : Describe(scene.target);
+    const QList<QByteArray> entriesBefore = Entries(dir);
+
+    int reader = -1;
+    if (scene.readFifo) {
+        // Read only once the command has ended: one kana's sheet fits a FIFO's buffer.
+        reader = ::open(scene.target.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+    }
+    const auto closeReader = qScopeGuard([&] {
+        if (reader >= 0)
+            ::close(reader);
+    });
+
+    QProcess process;
+    process.setWorkingDirectory(QFile::decodeName(dir));
+    // A home of nobody's own, for the font cache.
+    QTemporaryDir home;
+    QVERIFY(::chown(QFile::encodeName(home.path()).constData(), Faults::kNobody, Faults::kNobody) ==
+            0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (user != User::Root)
+        environment.insert(u"HOME"_qs, home.path());
+    process.setProcessEnvironment(environment);
+    if (!scene.standardOutput.isEmpty())
+        process.setStandardOutputFile(QFile::decodeName(scene.standardOutput));
+    process.setChildProcessModifier([user] {
+        if (user == User::Nobody)
+            Faults::BecomeNobody(nullptr, 0);
+        else if (user == User::NobodyInUsers)
+            Faults::BecomeNobody(&kUsers, 1);
+    });
+    // Through sh, which hands the command the name's bytes as they are, and removes the folder
+    // it is in when the row says so.
+    QByteArray command = "cd " + ShellBytes(workingDir) + " && ";
+    if (scene.removeWorkingDir)
+        command += "rmdir " + ShellBytes(workingDir) + " && ";
+    command += "exec " + ShellBytes(SUMIRO_SHEET) + " -o " + ShellBytes(scene.output) +
+               (scene.hiragana ? " --hiragana " + ShellBytes("か") : ' ' + ShellBytes("カ"));
+    process.start(u"/bin/sh"_qs, {u"-c"_qs, QString::fromLatin1(command)});
+    QVERIFY2(process.waitForFinished(60000), "the command did not end");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray out = process.readAllStandardOutput();
+    const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+
+    QString now =
+        scene.target.isEmpty() ? u"standard output: "_qs + Contents(out) : Describe(scene.target);
+    if (reader >= 0) {
+        QByteArray read;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            read.append(buffer, n);
+        now += u"; read: "_qs + Contents(read);
+    }
+    qInfo().noquote() << QStringLiteral("target table | %1 | before: %2 | after: %3 | exit %4%5")
+                             .arg(QString::fromUtf8(QTest::currentDataTag()), before, now)
+                             .arg(process.exitCode())
+                             .arg(err.isEmpty() ? QString() : u", "_qs + err);
+
+    QCOMPARE(process.exitCode(), status);
+    QCOMPARE(err, QString(message).replace(u"<dir>"_qs, scratch.path()));
+    if (!scene.target.isEmpty() && scene.standardOutput.isEmpty())
+        QCOMPARE(out, QByteArray());
+    QCOMPARE(now, after);
+    QStringList parts;
+    CollectParts(dir, true, parts);
+    for (const QByteArray &other : scene.otherFolders)
+        CollectParts(other, false, parts);
+    QCOMPARE(parts, QStringList());
+    // Nothing new but the target, under the very bytes of its name.
+    QList<QByteArray> made = Entries(dir);
+    for (const QByteArray &entry : entriesBefore)
+        made.removeOne(entry);
+    made.removeOne(scene.target);
+    made.removeOne(scene.alsoMade);
+    QCOMPARE(made, QList<QByteArray>());
 }
 
 SUMIRO_TEST_MAIN(TestSheet, QGuiApplication)

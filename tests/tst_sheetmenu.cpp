@@ -420,9 +420,9 @@ void TestSheetMenu::saveThatFailsShowsTheErrorBox()
     answerSaveDialog();
     choose(menu, 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_window.errors.size(), 2, 20000);
-    QVERIFY2(m_window.errors[1].contains(documents() + u"/"_qs +
-                                         SheetPrinting::SuggestedFileName(kClip)) &&
-                 m_window.errors[1].contains(u"Read-only file system"_qs),
+    QVERIFY2(m_window.errors[1].startsWith(u"ファイル \""_qs + documents() + u"/"_qs +
+                                           SheetPrinting::SuggestedFileName(kClip)) &&
+                 m_window.errors[1].contains(u"を作成できません。Read-only file system"_qs),
              qPrintable(m_window.errors[1]));
     m_window.errors.clear();
     // The window goes on: the menu again, and a showing.

@@ -51,3 +51,17 @@ figure "a one-page sheet of five kana" 0.5 "none" アイウエオ
 figure "the whole list of 71 katakana" 2 "<= 60 KB a page" --all
 figure "the whole list of 71 hiragana" 2 "<= 60 KB a page" --hiragana --all
 figure "the whole list of 71, vertical, 26 mm" 2 "<= 60 KB a page" --vertical --size 26 --all
+
+# Peak memory (resident set, GNU time's %M) of a short list and of a long one: the pages are
+# written as they are done, so the figure stays flat in the page count.
+command -v /usr/bin/time >/dev/null || { echo "run.sh: /usr/bin/time is missing (time)" >&2; exit 1; }
+katakana=$(awk -F '\t' '!/^#/ && NF >= 2 { printf "%s", $2 }' "$root/kana/katakana.tsv")
+memory() { # name, goal, times the list
+    local name=$1 goal=$2 list="" kb pages
+    for _ in $(seq "$3"); do list+=$katakana; done
+    kb=$(/usr/bin/time -f %M "$sheet" "$list" --output out.pdf 2>&1 >/dev/null | tail -n 1)
+    pages=$(pdfinfo out.pdf | awk '/^Pages:/ { print $2 }')
+    printf '%s: %d pages, %d MB of memory at most (goal %s)\n' "$name" "$pages" $((kb / 1024)) "$goal"
+}
+memory "the list once" "none" 1
+memory "the list 100 times, 7,100 kana" "<= 64 MB" 100

@@ -231,6 +231,13 @@ QString LimitProcesses(rlim_t count)
     return {};
 }
 
+void BecomeNobody(const gid_t *groups, std::size_t count)
+{
+    if (geteuid() == 0 &&
+        (setgroups(count, groups) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+        _exit(127);
+}
+
 void LiftProcessLimit()
 {
     rlimit limit{};

@@ -7,6 +7,9 @@
 #include <QTest>
 
 #include <sys/resource.h>
+#include <sys/types.h>
+
+#include <cstddef>
 
 // Real faults for tests, made with Linux's own means: mounts, namespaces, seccomp, rlimits
 // (Windows' are in heldfile.h). Everything runs as root on the build machines, where a directory's
@@ -129,6 +132,14 @@ private:
     QTemporaryDir m_dir;
     QString m_error;
 };
+
+// The unprivileged user nobody, as Debian has it.
+inline constexpr unsigned kNobody = 65534;
+
+// Makes a child process nobody (when root), in the supplementary groups given, for a program run
+// as a user runs it: between the fork and the exec, as QProcess's child process modifier. Only
+// async-signal-safe calls; the child ends with status 127 when it cannot.
+void BecomeNobody(const gid_t *groups, std::size_t count);
 
 // Hides a shared library from the dynamic linker while it lives: an empty file is bound over each
 // of its files in dir (libavcodec.so.59 and the file it links to, say), so loading it fails as
