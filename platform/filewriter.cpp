@@ -123,9 +123,10 @@ void FileWriter::commit()
     close();
 }
 
-FileHandle WriteFileReplacing(const QString &fileName, QByteArrayView data)
+FileHandle WriteFileReplacing(const QString &fileName, QByteArrayView data,
+                              ReplacingFile::Options options)
 {
-    ReplacingFile file(fileName, ReplacingFile::ReadBack);
+    ReplacingFile file(fileName, options | ReplacingFile::ReadBack);
     if (!file.write(data) || !file.commit())
         throw FileWriteError(file.targetPath(), file.failure());
     return file.takeHandle();

@@ -60,4 +60,6 @@ private:
 // Writes data to fileName (relative names resolve against the current directory) as
 // ReplacingFile does. Returns the bytes written, open for reading: a reader given it reads these
 // bytes whatever another program puts under the name meanwhile. Throws FileWriteError on failure.
-FileHandle WriteFileReplacing(const QString &fileName, QByteArrayView data);
+// options: with OwnName for the program's own files.
+FileHandle WriteFileReplacing(const QString &fileName, QByteArrayView data,
+                              ReplacingFile::Options options = ReplacingFile::NoOption);

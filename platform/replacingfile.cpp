@@ -223,6 +223,15 @@ void ReplacingFile::open(const QByteArray &name)
     }
     m_targetPath = NameFromSystem(absolute);
 
+    if (m_options & OwnName) {
+        struct stat own = {};
+        if (::lstat(absolute.constData(), &own) == 0 && S_ISDIR(own.st_mode)) {
+            fail(WriteFailure::Kind::Folder, causeOf(EISDIR));
+            return;
+        }
+        createPart(absolute);
+        return;
+    }
     struct stat followed = {};
     const bool exists = ::stat(absolute.constData(), &followed) == 0;
     if (!exists && errno != ENOENT) {
@@ -265,7 +274,10 @@ void ReplacingFile::createPart(const QByteArray &target)
         return;
     }
     struct stat existing = {};
-    const bool replaces = ::lstat(target.constData(), &existing) == 0;
+    // Only a user's regular file hands on its mode and owner: a link's or a FIFO's are not a
+    // file's, and a file of the program's own is made anew, as the process makes any.
+    const bool replaces = !(m_options & OwnName) && ::lstat(target.constData(), &existing) == 0 &&
+                          S_ISREG(existing.st_mode);
     removeStaleParts(dir, name);
     // Created exclusively, so nothing planted under that name can be opened instead; never
     // readable by more than the file it replaces.

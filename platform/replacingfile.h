@@ -49,6 +49,10 @@ public:
         Durable = 0x1,
         // takeHandle() reads the bytes back, even from a target that is no regular file.
         ReadBack = 0x2,
+        // A name of the program's own (the clips' files): whatever is there but a folder is
+        // replaced as it is, a symlink or a FIFO never followed or written into, since one
+        // planted there must not make the program write over a file of the user's.
+        OwnName = 0x4,
     };
     Q_DECLARE_FLAGS(Options, Option)
 

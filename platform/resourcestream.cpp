@@ -25,5 +25,6 @@ qint64 TResourceStream::Read(char *buffer, qint64 count)
 
 FileHandle TResourceStream::SaveToFile(const QString &fileName) const
 {
-    return WriteFileReplacing(fileName, m_bytes);
+    // The clips' files are the program's own, written where it runs.
+    return WriteFileReplacing(fileName, m_bytes, ReplacingFile::OwnName);
 }

@@ -247,8 +247,7 @@ struct Run
     QMap<QString, QByteArray> usersFiles;
     // Temp files another program has put in place; any other one left must be the clip.
     QMap<QString, QByteArray> othersFiles;
-    bool stderrIsOneLine = false; // its standard error is reported as "stderr"
-    QStringList links;            // symlinks that stay, the files they name taking the clip
+    bool stderrIsOneLine = false;                // its standard error is reported as "stderr"
     std::shared_ptr<Faults::CopyForAnyone> copy; // what a child running as nobody runs
     std::shared_ptr<Faults::HiddenNotoCjk> hiddenNoto;
 };
@@ -260,11 +259,11 @@ void directoryInTheWay(Run &run)
     run.usersFiles.insert(QStringLiteral("temp2.wmv/inside"), "the user's");
 }
 
-void symlinkToAFile(Run &run)
+// A link planted where the program writes its own file: the link is replaced, never followed.
+void symlinkToUsersFile(Run &run)
 {
-    QVERIFY(TestFiles::Write(run.dir + QStringLiteral("/clips.wmv"), "an older clip"));
-    QVERIFY(QFile::link(QStringLiteral("clips.wmv"), run.dir + QStringLiteral("/temp2.wmv")));
-    run.links.append(QStringLiteral("temp2.wmv"));
+    run.usersFiles.insert(QStringLiteral("notes.txt"), "the user's notes");
+    QVERIFY(QFile::link(QStringLiteral("notes.txt"), run.dir + QStringLiteral("/temp2.wmv")));
 }
 
 void otherProgramsTemp2(Run &run)
@@ -470,11 +469,11 @@ const QList<Setup> &setups()
          .box = u"create:Is a directory"_qs,
          .facts = QStringList{u"afterFault=temp2.wmv"_qs, u"shows=refused"_qs} + kRefused + kClosed,
          .left = u"temp2.wmv"_qs},
-        {.row = "temp2.wmv a symlink to a file",
-         .prepare = symlinkToAFile,
+        {.row = "temp2.wmv a symlink to a file of the user's",
+         .prepare = symlinkToUsersFile,
          .script = showToTheEnd,
          .facts = QStringList{u"shows=played"_qs} + kClosed,
-         .left = u"clips.wmv,temp2.wmv"_qs},
+         .left = u"notes.txt,temp2.wmv"_qs},
         {.row = "file-size limit reached while writing",
          .script = sizeLimitThenNone,
          .box = u"create:File too large"_qs,
@@ -739,7 +738,7 @@ void FaultTest::faultTable()
         const QFileInfo info(dir + u'/' + name);
         if (!info.isFile())
             continue;
-        QVERIFY2(info.isSymLink() == run.links.contains(name), qPrintable(name));
+        QVERIFY2(!info.isSymLink(), qPrintable(name));
         const QByteArray bytes = TestFiles::Read(info.filePath());
         if (run.othersFiles.contains(name))
             QCOMPARE(bytes, run.othersFiles.value(name));

@@ -99,6 +99,8 @@ private slots:
     void writeCreatesTheFileInTheCurrentDirectory();
     void writeOverALongerFileLeavesExactlyTheNewBytes();
     void writeThroughASymlink();
+    void ownNameReplacesWhatIsPlantedThere_data();
+    void ownNameReplacesWhatIsPlantedThere();
 #ifdef Q_OS_LINUX
     void writeTargets_data();
     void writeTargets();
@@ -295,6 +297,41 @@ void PlatformTest::writeThroughASymlink()
              QStringList{u"temp2.wmv"_qs});
 }
 
+void PlatformTest::ownNameReplacesWhatIsPlantedThere_data()
+{
+    // What is planted at the program's own name, in the scratch folder beside the user's notes.
+    QTest::addColumn<std::function<bool()>>("plant");
+    QTest::addRow("a symlink to the user's file") << std::function<bool()>(
+        [] { return QFile::link(QStringLiteral("users-notes.txt"), QStringLiteral("temp2.wmv")); });
+    QTest::addRow("a read-only file") << std::function<bool()>([] {
+        return TestFiles::Write(QStringLiteral("temp2.wmv"), "an older clip") &&
+               QFile::setPermissions(QStringLiteral("temp2.wmv"), QFileDevice::ReadOwner);
+    });
+#ifndef Q_OS_WIN
+    QTest::addRow("a FIFO nothing reads")
+        << std::function<bool()>([] { return ::mkfifo("temp2.wmv", 0600) == 0; });
+#endif
+}
+
+// The clips' files are the program's own: what another program or user put under the name is
+// replaced, never followed or written into, and the user's file keeps its bytes.
+void PlatformTest::ownNameReplacesWhatIsPlantedThere()
+{
+    QFETCH(std::function<bool()>, plant);
+    QVERIFY(TestFiles::Write(QStringLiteral("users-notes.txt"), "keep me"));
+    if (!plant())
+        QSKIP("nothing of that kind can be made here");
+    const FileHandle written =
+        WriteFileReplacing(QStringLiteral("temp2.wmv"), payload(), ReplacingFile::OwnName);
+    QVERIFY(written.isValid());
+    QCOMPARE(TestFiles::Read(QStringLiteral("users-notes.txt")), QByteArray("keep me"));
+    const QFileInfo info(QStringLiteral("temp2.wmv"));
+    QVERIFY(info.isFile() && !info.isSymLink());
+    QCOMPARE(TestFiles::Read(QStringLiteral("temp2.wmv")), payload());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             (QStringList{u"temp2.wmv"_qs, u"users-notes.txt"_qs}));
+}
+
 #ifdef Q_OS_LINUX
 namespace {
 
@@ -387,7 +424,7 @@ void PlatformTest::writeTargets_data()
                               << QByteArray();
 }
 
-// The clips' writer over targets that are no plain new file: the box's words for each refusal,
+// The writer over targets that are no plain new file: the box's words for each refusal,
 // the file's mode kept, and the clip read back from what the writer hands on.
 void PlatformTest::writeTargets()
 {
