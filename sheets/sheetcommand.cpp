@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -67,25 +68,63 @@ std::optional<double> SquareSize(const QString &value)
     return mm;
 }
 
+// The papers --paper names. B5 as Japanese notebooks and printers have it: JIS B5, not ISO's.
+constexpr std::pair<const char *, QPageSize::PageSizeId> kPapers[] = {
+    {"A4", QPageSize::A4}, {"B5", QPageSize::JisB5}, {"Letter", QPageSize::Letter}};
+
+// "A4, B5 or Letter"
+QString PaperNames()
+{
+    QStringList names;
+    for (const auto &[name, id] : kPapers)
+        names.append(QString::fromLatin1(name));
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           names.last();
+}
+
+QString PaperName(QPageSize::PageSizeId id)
+{
+    for (const auto &[name, paper] : kPapers) {
+        if (paper == id)
+            return QString::fromLatin1(name);
+    }
+    return QPageSize::name(id);
+}
+
+std::optional<QPageSize::PageSizeId> PaperOf(const QString &value)
+{
+    for (const auto &[name, id] : kPapers) {
+        if (value.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
+            return id;
+    }
+    Tell(QStringLiteral("--paper %1: the paper must be %2").arg(value, PaperNames()));
+    return std::nullopt;
+}
+
 } // namespace
 
 QString SheetUsage()
 {
     return QStringLiteral(
-        "Usage: sumiro-sheet [--hiragana] [--all] [--size MM] [--romaji] [--vertical]\n"
-        "                    [--output FILE.pdf] [KANA...]\n"
-        "\n"
-        "Writes an A4 practice sheet (PDF) for the kana given, in the order given; each\n"
-        "argument may hold several, e.g. アイウエオ. Each kana gets a row: its model with the\n"
-        "stroke order, one square per stroke, three tracing squares that fade, empty squares.\n"
-        "\n"
-        "  --hiragana       the hiragana edition (the katakana one by default)\n"
-        "  --all            all 71 kana of the edition, in the list's order\n"
-        "  --size MM        squares of MM millimetres, 12 to 40 (default 21)\n"
-        "  --romaji         the reading in romaji beside each model\n"
-        "  --vertical       columns read from right to left, as in kokugo notebooks\n"
-        "  --output FILE    the PDF to write (default sumiro-sheet.pdf in the current folder)\n"
-        "  --help           this text\n");
+               "Usage: sumiro-sheet [--hiragana] [--all] [--size MM] [--paper SIZE] [--romaji]\n"
+               "                    [--vertical] [--output FILE.pdf] [KANA...]\n"
+               "\n"
+               "Writes a practice sheet (PDF) for the kana given, in the order given; each\n"
+               "argument may hold several, e.g. アイウエオ. Each kana gets a row: its model with "
+               "the\n"
+               "stroke order, one square per stroke, three tracing squares that fade, empty "
+               "squares.\n"
+               "\n"
+               "  --hiragana       the hiragana edition (the katakana one by default)\n"
+               "  --all            all 71 kana of the edition, in the list's order\n"
+               "  --size MM        squares of MM millimetres, 12 to 40 (default 21)\n"
+               "  --paper SIZE     the paper: %1 (default %2)\n"
+               "  --romaji         the reading in romaji beside each model\n"
+               "  --vertical       columns read from right to left, as in kokugo notebooks\n"
+               "  --output FILE    the PDF to write (default sumiro-sheet.pdf in the current "
+               "folder)\n"
+               "  --help           this text\n")
+        .arg(PaperNames(), PaperName(SheetOptions().paper));
 }
 
 int RunSheetCommand(const QStringList &arguments)
@@ -95,11 +134,12 @@ int RunSheetCommand(const QStringList &arguments)
     const QCommandLineOption hiragana(QStringLiteral("hiragana"));
     const QCommandLineOption all(QStringLiteral("all"));
     const QCommandLineOption size(QStringLiteral("size"), {}, QStringLiteral("MM"));
+    const QCommandLineOption paper(QStringLiteral("paper"), {}, QStringLiteral("SIZE"));
     const QCommandLineOption romaji(QStringLiteral("romaji"));
     const QCommandLineOption vertical(QStringLiteral("vertical"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, {},
                                     QStringLiteral("FILE"), QStringLiteral("sumiro-sheet.pdf"));
-    parser.addOptions({help, hiragana, all, size, romaji, vertical, output});
+    parser.addOptions({help, hiragana, all, size, paper, romaji, vertical, output});
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(arguments)) {
         Tell(parser.errorText() + QStringLiteral(" (see --help)"));
@@ -118,6 +158,12 @@ int RunSheetCommand(const QStringList &arguments)
         if (!mm)
             return kBadArgument;
         options.squareMm = *mm;
+    }
+    if (parser.isSet(paper)) {
+        const std::optional<QPageSize::PageSizeId> id = PaperOf(parser.value(paper));
+        if (!id)
+            return kBadArgument;
+        options.paper = *id;
     }
     QList<int> clips;
     if (parser.isSet(all)) {
