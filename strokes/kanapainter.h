@@ -23,9 +23,11 @@ public:
     // The numbers of the squares a painter draws in.
     struct Numbers
     {
-        double scale = 1;      // the digits' size against the clip's
-        double squareMm = 21;  // the squares' side on paper: the room around ink is in mm
-        double frameMm = 0.25; // the width of their frame
+        // All required: the digits' size against the clip's, the squares' side on paper (the
+        // room kept around ink is in millimetres) and the width of their frame.
+        double scale = 0;
+        double squareMm = 0;
+        double frameMm = 0;
         PaperNumberPlacer::Shown shown = PaperNumberPlacer::Shown::Everything;
     };
     // Throws Exception if the numbers find no room.
