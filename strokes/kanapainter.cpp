@@ -1,7 +1,6 @@
 #include "kanapainter.h"
 
 #include "clipscene.h"
-#include "exception.h"
 #include "strokedata.h"
 
 #include <QPaintDevice>
@@ -74,16 +73,12 @@ KanaPainter::KanaPainter(const QList<Stroke> &strokes, const Numbers &numbers)
     const PaperNumberPlacer placer(ClipScene::kPenWidth, ClipScene::kBox,
                                    FramePixels(numbers.frameMm / 2, numbers.squareMm) + room, room);
     // Big numbers crowd kana of many close strokes: step down, never below the share.
-    for (double scale = numbers.scale;; scale *= 0.85) {
-        m_numberFont = ClipScene::sceneFont(kClipNumberPixels * scale, QFont::Bold);
-        try {
-            m_numbers = placer.place(m_strokes, m_numberFont, numbers.shown);
-            return;
-        } catch (const Exception &) {
-            if (scale * 0.85 < numbers.scale * kLeastNumberShare)
-                throw;
-        }
-    }
+    QList<QFont> fonts;
+    for (double scale = numbers.scale; scale >= numbers.scale * kLeastNumberShare; scale *= 0.85)
+        fonts.append(ClipScene::sceneFont(kClipNumberPixels * scale, QFont::Bold));
+    PaperNumberPlacer::Placed placed = placer.place(m_strokes, fonts, numbers.shown);
+    m_numberFont = fonts[placed.font];
+    m_numbers = std::move(placed.numbers);
 }
 
 KanaPainter KanaPainter::forClip(int clipNumber, const Numbers &numbers)

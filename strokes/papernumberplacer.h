@@ -25,9 +25,14 @@ public:
     // frame and around any ink.
     PaperNumberPlacer(double penWidth, QRectF square, double frameRoom, double inkRoom);
 
-    // Throws Exception if some number has nowhere to go.
-    QList<NumberPlacer::Placement> place(const QList<StrokeTrace> &strokes, const QFont &font,
-                                         Shown shown) const;
+    struct Placed
+    {
+        qsizetype font = 0; // the first of the fonts in which every number found room
+        QList<NumberPlacer::Placement> numbers;
+    };
+    // Tries the fonts in turn, the largest first. Throws Exception if some number has nowhere to
+    // go in any of them.
+    Placed place(const QList<StrokeTrace> &strokes, const QList<QFont> &fonts, Shown shown) const;
 
 private:
     double m_penWidth = 0;
