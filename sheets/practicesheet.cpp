@@ -5,8 +5,12 @@
 #include "kanatable.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -15,35 +19,25 @@ constexpr double Mm(double mm)
     return mm * 10;
 }
 
-// Ink of the three tracing copies: grey, lighter, lightest, the last still a good fifth.
-const QColor kTracing[] = {QColor(128, 128, 128), QColor(166, 166, 166), QColor(194, 194, 194)};
-// The earlier strokes of a step: pale, yet kept by a black-and-white copier.
-const QColor kEarlier(188, 188, 188);
+// Every mark a child must see is black, red or a grey a 50 % threshold keeps: what fades is
+// the pattern. The tracing copies: solid, dashed, dotted.
+const QColor kTracing(90, 90, 90);
+const KanaPainter::Line kTracingLines[] = {KanaPainter::Line::Solid, KanaPainter::Line::Dashed,
+                                           KanaPainter::Line::Dotted};
+// The earlier strokes of a step: thin lines beside the new stroke's solid black.
+const QColor kEarlier(80, 80, 80);
 const QColor kText(0x1E, 0x1E, 0x1E);
-const QColor kFaint(110, 110, 110);
+const QColor kFaint(100, 100, 100);
 
 constexpr double kBoxLine = Mm(0.25);
+constexpr double kStepBoxLine = kBoxLine * 0.8;
 constexpr double kWriteLine = Mm(0.3);
 // Numbers on paper, against the clip's: a model of 21 mm has digits of about 2 mm, and so has a
 // step's square of half its size.
 constexpr double kModelNumberScale = 1.6;
 constexpr double kStepNumberScale = 3;
-
-QList<KanaPainter> Painters(const QList<int> &clipNumbers, double numberScale)
-{
-    QList<KanaPainter> painters;
-    for (int clipNumber : clipNumbers)
-        painters.append(KanaPainter::forClip(clipNumber, numberScale));
-    return painters;
-}
-
-QList<int> StrokeCounts(const QList<KanaPainter> &painters)
-{
-    QList<int> counts;
-    for (const KanaPainter &kana : painters)
-        counts.append(int(kana.strokeCount()));
-    return counts;
-}
+// Between the stroke count and the reading.
+constexpr double kLabelGap = Mm(3);
 
 // Text at a baseline; a blank is a line to write on.
 struct Field
@@ -82,14 +76,41 @@ void PaintField(QPainter &painter, const QList<Field> &parts, QPointF at)
 } // namespace
 
 PracticeSheet::PracticeSheet(const QList<int> &clipNumbers, const SheetOptions &options)
-    : m_clipNumbers(clipNumbers), m_kana(Painters(clipNumbers, kModelNumberScale)),
-      m_steps(Painters(clipNumbers, kStepNumberScale)), m_options(options),
-      m_layout(StrokeCounts(m_kana), options),
+    : m_clipNumbers(clipNumbers), m_options(options), m_layout(takeDrawings(), options),
       m_headingFont(ClipScene::sceneFont(Mm(6.5), QFont::Bold)),
       m_fieldFont(ClipScene::sceneFont(Mm(4.5), QFont::Normal)),
       m_labelFont(ClipScene::sceneFont(Mm(3.4), QFont::Normal)),
       m_footerFont(ClipScene::sceneFont(Mm(2.5), QFont::Normal))
 {
+}
+
+QList<int> PracticeSheet::takeDrawings()
+{
+    using Shown = PaperNumberPlacer::Shown;
+    const KanaPainter::Numbers model{kModelNumberScale, m_options.squareMm, kBoxLine / 10,
+                                     Shown::Everything};
+    const KanaPainter::Numbers steps{kStepNumberScale,
+                                     SheetLayout::stepSide(Mm(m_options.squareMm)) / 10,
+                                     kStepBoxLine / 10, Shown::UpToItsOwn};
+    // A long list repeats its kana: each is drawn once.
+    QHash<int, qsizetype> drawn;
+    QList<int> strokeCounts;
+    for (int clipNumber : m_clipNumbers) {
+        auto at = drawn.constFind(clipNumber);
+        if (at == drawn.constEnd()) {
+            at = drawn.insert(clipNumber, m_drawings.size());
+            m_drawings.append(
+                {KanaPainter::forClip(clipNumber, model), KanaPainter::forClip(clipNumber, steps)});
+        }
+        m_drawingOf.append(*at);
+        strokeCounts.append(int(m_drawings[*at].model.strokeCount()));
+    }
+    return strokeCounts;
+}
+
+const PracticeSheet::Drawing &PracticeSheet::drawingOf(const SheetLayout::Kana &kana) const
+{
+    return m_drawings[m_drawingOf[kana.index]];
 }
 
 QString PracticeSheet::heading() const
@@ -106,7 +127,7 @@ QString PracticeSheet::heading() const
 void PracticeSheet::print(QPagedPaintDevice &device) const
 {
     device.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPageLayout(QPageSize(m_options.paper), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&device))
         throw Exception(QStringLiteral("the page cannot be painted"));
@@ -132,7 +153,7 @@ void PracticeSheet::paintPage(QPainter &painter, qsizetype page) const
 
 void PracticeSheet::paintHeading(QPainter &painter) const
 {
-    const QRectF area = SheetLayout::headingArea();
+    const QRectF area = m_layout.headingArea();
     painter.setPen(kText);
     painter.setFont(m_headingFont);
     const double headingBaseline = area.top() + Mm(8);
@@ -147,15 +168,20 @@ void PracticeSheet::paintHeading(QPainter &painter) const
     PaintField(painter, date, QPointF(area.right() - FieldWidth(date, metrics), headingBaseline));
 
     const double fieldsBaseline = area.top() + Mm(21);
-    const QList<Field> group{{{}, Mm(16)}, {QStringLiteral("くみ")}};
+    const QList<Field> group{
+        {{}, Mm(12)}, {QStringLiteral("ねん")}, {{}, Mm(12)}, {QStringLiteral("くみ")}};
     PaintField(painter, group, QPointF(area.left(), fieldsBaseline));
-    const QList<Field> name{{QStringLiteral("なまえ")}, {{}, Mm(110)}};
+    // The name's line takes what the paper leaves, up to a long name's room.
+    const QString nameText = QStringLiteral("なまえ");
+    const double nameRoom = area.width() - FieldWidth(group, metrics) - Mm(8);
+    const QList<Field> name{
+        {nameText}, {{}, std::min(Mm(110), nameRoom - metrics.horizontalAdvance(nameText))}};
     PaintField(painter, name, QPointF(area.right() - FieldWidth(name, metrics), fieldsBaseline));
 }
 
 void PracticeSheet::paintFooter(QPainter &painter, qsizetype page) const
 {
-    const QRectF area = SheetLayout::footerArea();
+    const QRectF area = m_layout.footerArea();
     painter.setFont(m_footerFont);
     painter.setPen(kFaint);
     const QFontMetricsF metrics(m_footerFont);
@@ -175,27 +201,30 @@ void PracticeSheet::paintFooter(QPainter &painter, qsizetype page) const
 
 void PracticeSheet::paintKana(QPainter &painter, const SheetLayout::Kana &kana) const
 {
-    const KanaPainter &k = m_kana[kana.index];
+    const Drawing &drawing = drawingOf(kana);
+    const KanaPainter &k = drawing.model;
     const qsizetype strokes = k.strokeCount();
+    const QColor number = ClipScene::colour(ClipScene::Colour::Active);
 
     KanaPainter::paintBox(painter, kana.model, kBoxLine);
-    k.paintStrokes(painter, kana.model, 0, strokes, ClipScene::colour(ClipScene::Colour::Done));
+    k.paintStrokes(painter, kana.model, 0, strokes, kText);
     for (qsizetype i = 0; i < strokes; ++i)
-        k.paintNumber(painter, kana.model, i, ClipScene::colour(ClipScene::Colour::Active));
+        k.paintNumber(painter, kana.model, i, number);
     paintLabel(painter, kana);
 
     for (qsizetype i = 0; i < kana.steps.size(); ++i) {
         const QRectF &step = kana.steps[i];
-        KanaPainter::paintBox(painter, step, kBoxLine * 0.8);
-        k.paintStrokes(painter, step, 0, i, kEarlier);
+        KanaPainter::paintBox(painter, step, kStepBoxLine);
+        k.paintStrokes(painter, step, 0, i, kEarlier, KanaPainter::Line::Thin);
         k.paintStrokes(painter, step, i, i + 1, kText);
-        m_steps[kana.index].paintNumber(painter, step, i, kText);
+        drawing.steps.paintNumber(painter, step, i, number);
     }
 
     for (qsizetype t = 0; t < kana.tracing.size(); ++t) {
+        const int stage = int(t % std::size(kTracingLines));
         KanaPainter::paintBox(painter, kana.tracing[t], kBoxLine);
-        k.paintStrokes(painter, kana.tracing[t], 0, strokes, kTracing[t]);
-        if (t == 0)
+        k.paintStrokes(painter, kana.tracing[t], 0, strokes, kTracing, kTracingLines[stage]);
+        if (stage == 0)
             k.paintStarts(painter, kana.tracing[t], kText);
     }
     for (const QRectF &empty : kana.empty)
@@ -204,11 +233,12 @@ void PracticeSheet::paintKana(QPainter &painter, const SheetLayout::Kana &kana) 
 
 void PracticeSheet::paintLabel(QPainter &painter, const SheetLayout::Kana &kana) const
 {
-    const KanaPainter &k = m_kana[kana.index];
-    const QString count = QStringLiteral("%1かく").arg(k.strokeCount());
-    const QString reading = m_options.romaji
-                                ? QString::fromLatin1(KanaRowOf(m_clipNumbers[kana.index]).reading)
-                                : QString();
+    // The kana in text too, so that a search of the document finds its row.
+    const int clipNumber = m_clipNumbers[kana.index];
+    const QString count = QString(QChar(KanaRowOf(clipNumber).kana)) + QChar(u'\u3000') +
+                          QStringLiteral("%1かく").arg(drawingOf(kana).model.strokeCount());
+    const QString reading =
+        m_options.romaji ? QString::fromLatin1(KanaRowOf(clipNumber).reading) : QString();
     painter.setFont(m_labelFont);
     painter.setPen(kFaint);
     const QFontMetricsF metrics(m_labelFont);
@@ -217,8 +247,9 @@ void PracticeSheet::paintLabel(QPainter &painter, const SheetLayout::Kana &kana)
         const double baseline = band.top() + metrics.ascent();
         painter.drawText(QPointF(band.left(), baseline), count);
         if (!reading.isEmpty())
-            painter.drawText(QPointF(band.right() - metrics.horizontalAdvance(reading), baseline),
-                             reading);
+            painter.drawText(
+                QPointF(band.left() + metrics.horizontalAdvance(count) + kLabelGap, baseline),
+                reading);
         return;
     }
     // Written downwards beside the column, as kokugo notebooks set it; the reading in Latin

@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPageSize>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -128,6 +130,39 @@ std::optional<double> SquareSize(const QString &value)
     return mm;
 }
 
+// The papers --paper names. B5 as Japanese notebooks and printers have it: JIS B5, not ISO's.
+constexpr std::pair<const char *, QPageSize::PageSizeId> kPapers[] = {
+    {"A4", QPageSize::A4}, {"B5", QPageSize::JisB5}, {"Letter", QPageSize::Letter}};
+
+// "A4, B5 or Letter"
+QString PaperNames()
+{
+    QStringList names;
+    for (const auto &[name, id] : kPapers)
+        names.append(QString::fromLatin1(name));
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           names.last();
+}
+
+QString PaperName(QPageSize::PageSizeId id)
+{
+    for (const auto &[name, paper] : kPapers) {
+        if (paper == id)
+            return QString::fromLatin1(name);
+    }
+    return QPageSize::name(id);
+}
+
+std::optional<QPageSize::PageSizeId> PaperOf(const QString &value)
+{
+    for (const auto &[name, id] : kPapers) {
+        if (value.compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0)
+            return id;
+    }
+    Tell(QStringLiteral("--paper %1: the paper must be %2").arg(value, PaperNames()));
+    return std::nullopt;
+}
+
 // What the arguments ask for, or the exit status of a bad one, told.
 struct Request
 {
@@ -152,11 +187,12 @@ Request Parse(const QStringList &arguments)
     const QCommandLineOption help(QStringLiteral("help"));
     const QCommandLineOption all(QStringLiteral("all"));
     const QCommandLineOption size(QStringLiteral("size"), {}, QStringLiteral("MM"));
+    const QCommandLineOption paper(QStringLiteral("paper"), {}, QStringLiteral("SIZE"));
     const QCommandLineOption romaji(QStringLiteral("romaji"));
     const QCommandLineOption vertical(QStringLiteral("vertical"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, {},
                                     QStringLiteral("FILE"), QStringLiteral("sumiro-sheet.pdf"));
-    parser.addOptions({help, all, size, romaji, vertical, output});
+    parser.addOptions({help, all, size, paper, romaji, vertical, output});
     const QList<SheetEdition> editions = SheetEditions();
     for (const SheetEdition &edition : editions)
         parser.addOption(QCommandLineOption(edition.name));
@@ -187,6 +223,14 @@ Request Parse(const QStringList &arguments)
             return request;
         }
         request.options.squareMm = *mm;
+    }
+    if (parser.isSet(paper)) {
+        const std::optional<QPageSize::PageSizeId> id = PaperOf(parser.value(paper));
+        if (!id) {
+            request.status = kBadArgument;
+            return request;
+        }
+        request.options.paper = *id;
     }
     request.output = parser.value(output);
     if (request.output.isEmpty())
@@ -249,10 +293,10 @@ QString SheetUsage()
                                  edition.program.isEmpty() ? u" (the default)"_qs : QString());
     }
     return QStringLiteral(
-               "Usage: sumiro-sheet [%1] [--all] [--size MM] [--romaji] [--vertical]\n"
-               "                    [--output FILE.pdf] [KANA...]\n"
+               "Usage: sumiro-sheet [%1] [--all] [--size MM] [--paper SIZE] [--romaji]\n"
+               "                    [--vertical] [--output FILE.pdf] [KANA...]\n"
                "\n"
-               "Writes an A4 practice sheet (PDF) for the kana given, in the order given; each\n"
+               "Writes a practice sheet (PDF) for the kana given, in the order given; each\n"
                "argument may hold several, e.g. アイウエオ. Each kana gets a row: its model with "
                "the\n"
                "stroke order, one square per stroke, three tracing squares that fade, empty "
@@ -263,6 +307,7 @@ QString SheetUsage()
            QStringLiteral(
                "  --all            all 71 kana of the edition, in the list's order\n"
                "  --size MM        squares of MM millimetres, 12 to 40 (default 21)\n"
+               "  --paper SIZE     the paper: %1 (default %2)\n"
                "  --romaji         the reading in romaji beside each model\n"
                "  --vertical       columns read from right to left, as in kokugo notebooks\n"
                "  --output FILE    the PDF to write (default sumiro-sheet.pdf in the current "
@@ -270,7 +315,8 @@ QString SheetUsage()
                "                   or - for the standard output\n"
                "  --help           this text\n"
                "\n"
-               "An option may be given with one dash as well (-all is --all); -o is --output.\n");
+               "An option may be given with one dash as well (-all is --all); -o is --output.\n")
+               .arg(PaperNames(), PaperName(SheetOptions().paper));
 }
 
 int RunSheetCommand(int argc, char *argv[])

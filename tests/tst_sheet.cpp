@@ -355,22 +355,12 @@ void TestSheet::squares()
             QVERIFY2(Ink(page, Inside(model)) > blank + side * 2, qPrintable(which));
             QVERIFY2(PdfPages::Darkest(page, Inside(model)) < 80, qPrintable(which));
 
-            // Each step holds one stroke more, the newest in black over the earlier ones in pale
-            // grey: the pale ink grows from step to step (a dakuten's dot in a 12 mm sheet's
-            // steps is about as large as the number that covers some of the grey).
-            QList<int> pale;
+            // Each step holds its new stroke in black (the earlier ones, thin, are followed
+            // along their length in tst_sheetlook).
             for (const QRectF &s : kana.steps) {
                 const QRect step = Inside(ToPixels(s, kFineDpi)).adjusted(2, 2, -2, -2);
-                const QImage &fine = fineRendered[p];
-                pale.append(PdfPages::PixelsAtMost(fine, step, 225) -
-                            PdfPages::PixelsAtMost(fine, step, 150));
-                QVERIFY2(PdfPages::Darkest(fine, step) < 100, qPrintable(which));
+                QVERIFY2(PdfPages::Darkest(fineRendered[p], step) < 100, qPrintable(which));
             }
-            for (qsizetype k = 1; k < pale.size(); ++k)
-                QVERIFY2(pale[k] > pale[k - 1] * 0.97 && pale[k] > pale[0],
-                         qPrintable(which + u"steps without more pale ink: "_qs +
-                                    QString::number(pale[k - 1]) + u", "_qs +
-                                    QString::number(pale[k])));
 
             // Grey, lighter, lightest, and the lightest still plain to see.
             double previous = INFINITY;

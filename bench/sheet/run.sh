@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of sumiro-sheet (not a test: CI never runs it): the CPU of whole runs of the command,
 # user and system time together, medians of RUNS runs, and the size of the PDF per page, beside
-# the goals. Builds the Release preset, or uses the build in SUMIRO_BUILD_DIR.
+# the goals; and the peak memory of a long list, one that repeats its kana. Builds the Release
+# preset, or uses the build in SUMIRO_BUILD_DIR.
 # Usage: bench/sheet/run.sh [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -18,6 +19,7 @@ fi
 cmake --build "$build" --target sumiro-sheet sumiro-sheet-hiragana
 sheet=$build/bin/sumiro-sheet
 command -v pdfinfo >/dev/null || { echo "run.sh: pdfinfo is missing (poppler-utils)" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "run.sh: /usr/bin/time is missing (Debian's time)" >&2; exit 1; }
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -46,22 +48,27 @@ figure() { # name, goal in CPU seconds, goal in KB per page, arguments
         "$(awk -v b="$bytes" -v p="$pages" 'BEGIN { print b / 1024 / p }')" "$page_goal"
 }
 
+# The edition's 71 katakana, from its table, TIMES times over.
+repeated_kana() {
+    local list
+    list=$(grep -v '^#' "$root/kana/katakana.tsv" | cut -f2 | tr -d '\n')
+    for _ in $(seq "$1"); do printf '%s' "$list"; done
+}
+
+peak() { # name, arguments: the peak resident memory of one run, in MB
+    local name=$1
+    shift
+    /usr/bin/time -f %M -o peak.txt "$sheet" "$@" --output out.pdf >/dev/null 2>&1
+    printf '%s: %d pages, peak memory %d MB\n' "$name" \
+        "$(pdfinfo out.pdf | awk '/^Pages:/ { print $2 }')" $(($(tail -1 peak.txt) / 1024))
+}
+
 echo "sumiro-sheet, medians of $runs runs"
 figure "a one-page sheet of five kana" 0.5 "none" アイウエオ
 figure "the whole list of 71 katakana" 2 "<= 60 KB a page" --all
 figure "the whole list of 71 hiragana" 2 "<= 60 KB a page" --hiragana --all
 figure "the whole list of 71, vertical, 26 mm" 2 "<= 60 KB a page" --vertical --size 26 --all
-
-# Peak memory (resident set, GNU time's %M) of a short list and of a long one: the pages are
-# written as they are done, so the figure stays flat in the page count.
-command -v /usr/bin/time >/dev/null || { echo "run.sh: /usr/bin/time is missing (time)" >&2; exit 1; }
-katakana=$(awk -F '\t' '!/^#/ && NF >= 2 { printf "%s", $2 }' "$root/kana/katakana.tsv")
-memory() { # name, goal, times the list
-    local name=$1 goal=$2 list="" kb pages
-    for _ in $(seq "$3"); do list+=$katakana; done
-    kb=$(/usr/bin/time -f %M "$sheet" "$list" --output out.pdf 2>&1 >/dev/null | tail -n 1)
-    pages=$(pdfinfo out.pdf | awk '/^Pages:/ { print $2 }')
-    printf '%s: %d pages, %d MB of memory at most (goal %s)\n' "$name" "$pages" $((kb / 1024)) "$goal"
-}
-memory "the list once" "none" 1
-memory "the list 100 times, 7,100 kana" "<= 64 MB" 100
+figure "a page of one kana, B5" 0.5 "none" --paper B5 ネ
+# The pages are written as they are done: the figure stays flat in the page count (goal <= 64 MB).
+peak "the 71 katakana once" "$(repeated_kana 1)"
+peak "7,100 kana, the 71 katakana 100 times" "$(repeated_kana 100)"
