@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The practice's speed. Builds the Release preset (or uses the build in SUMIRO_BUILD_DIR) and runs
 # sumiro_practice_bench RUNS times in an Xvfb of its own, printing each run's medians and worst
-# cases. With SUMIRO_BEFORE_BENCH, the same benchmark built from an earlier tree, each run first
-# runs that one in the same X server and prints the two side by side with their ratios: the
-# machine's noise moves both alike. Further arguments go to the benchmark (--quick, --drag S).
+# cases. With SUMIRO_BEFORE_BENCH, the same benchmark built from an earlier tree (kept in a build's
+# bin/, where it finds the playback engine), each run first runs that one in the same X server
+# and prints the two side by side with their ratios: the machine's noise moves both alike. Further arguments go to the benchmark (--quick, --drag S).
 # Usage: bench/practice/run.sh [RUNS] [ARGUMENTS...]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
