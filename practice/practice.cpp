@@ -4,8 +4,10 @@
 #include "practiceview.h"
 #include "strokedata.h"
 
+#include <QLineF>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 using Verdict = StrokeChecker::Verdict;
@@ -82,6 +84,10 @@ void Practice::showingEnded(int clipNumber)
         m_sheet = m_scene->frame(0);
         m_session.emplace(StrokeData::Of(clipNumber));
         m_clip = clipNumber;
+        double longest = 0;
+        for (qsizetype i = 0; i < m_session->strokeCount(); ++i)
+            longest = std::max(longest, StrokeChecker::Length(m_session->checker().line(i)));
+        m_keptLength = kKeptLength * longest;
     }
     m_session->restart();
     m_view->setInk({});
@@ -98,7 +104,6 @@ void Practice::startPractice()
     m_state = State::Practising;
     m_session->restart();
     m_refused.clear();
-    m_startDot.reset();
     m_hint = PracticePicture::Hint::None;
     m_hintRun.stop();
     m_view->setOverlay({}, {});
@@ -116,13 +121,13 @@ void Practice::press(QPointF position)
         startPractice();
     // A new try wipes the last refused one; the model, once run, fades.
     m_refused.clear();
-    m_startDot.reset();
     if (m_hint == PracticePicture::Hint::Red || m_hintRun.state() == QAbstractAnimation::Running)
         m_hint = PracticePicture::Hint::Pale;
     m_hintRun.stop();
     m_view->setOverlay({}, {});
     m_drawing = true;
     m_drawn = {ToStrokeBox(position)};
+    m_drawnLength = 0;
     refresh();
     m_view->setInk({position});
 }
@@ -131,7 +136,11 @@ void Practice::move(QPointF position)
 {
     if (!m_drawing)
         return;
-    m_drawn.append(ToStrokeBox(position));
+    if (m_drawnLength <= m_keptLength) {
+        const QPointF point = ToStrokeBox(position);
+        m_drawnLength += QLineF(m_drawn.last(), point).length();
+        m_drawn.append(point);
+    }
     m_view->addInk(position);
 }
 
@@ -140,16 +149,13 @@ void Practice::release(QPointF position)
     if (!m_drawing)
         return;
     m_drawing = false;
-    if (m_drawn.last() != ToStrokeBox(position))
+    if (m_drawnLength <= m_keptLength && m_drawn.last() != ToStrokeBox(position))
         m_drawn.append(ToStrokeBox(position));
-    const qsizetype due = m_session->due();
     const Verdict verdict = m_session->take(m_drawn);
     m_view->setInk({});
     if (verdict != Verdict::Right) {
         for (const QPointF &point : std::as_const(m_drawn))
             m_refused.append(point * kUnit + ClipScene::kBox.topLeft());
-        if (verdict == Verdict::Backwards)
-            m_startDot = m_scene->strokes()[due].start();
         if (m_session->hinting())
             startHint();
         if (m_session->repeated())
@@ -198,7 +204,9 @@ void Practice::refresh()
         content.done = m_session->due();
         content.complete = m_session->complete();
         content.refused = m_refused;
-        content.startDot = m_startDot;
+        content.refusedFaded = m_session->hinting();
+        if (m_session->misses() > 0 && !m_session->complete())
+            content.start = m_scene->strokes()[m_session->due()].start();
         content.hint = m_hint;
     }
     m_view->setLayer(PracticePicture::Layer(content, m_view->devicePixelRatioF()));

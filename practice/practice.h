@@ -32,6 +32,10 @@ public:
 
     static constexpr int kHintRunMs = 600;
     static constexpr int kFlashMs = 180; // a repeated text is gone this long before it returns
+    // A line this many times as long as the kana's longest stroke is no stroke of it, and is
+    // refused whatever it is: its further points are not kept, so a drag without end costs no
+    // memory and no time at its release.
+    static constexpr double kKeptLength = 3;
 
     explicit Practice(QWidget &panel, QObject *parent = nullptr);
     ~Practice() override;
@@ -74,8 +78,9 @@ private:
     std::optional<PracticeSession> m_session;
     bool m_drawing = false;
     QPolygonF m_drawn; // in the 109-unit box
+    double m_drawnLength = 0;
+    double m_keptLength = 0; // in the 109-unit box: kKeptLength times the longest stroke
     QPolygonF m_refused;
-    std::optional<QPointF> m_startDot;
     PracticePicture::Hint m_hint = PracticePicture::Hint::None;
     QVariantAnimation m_hintRun;
     QTimer m_flash;

@@ -12,6 +12,7 @@
 
 const QColor PracticePicture::kInk(0x1F, 0x3A, 0x93);
 const QColor PracticePicture::kRefused(176, 176, 176);
+const QColor PracticePicture::kRefusedFaded(222, 222, 222);
 const QColor PracticePicture::kHintRed(ClipScene::kActiveInk);
 const QColor PracticePicture::kHintPale(0xF2, 0xB8, 0xB5);
 
@@ -20,6 +21,10 @@ namespace {
 const QColor kText(64, 64, 64);
 constexpr double kTextPixels = 26;
 constexpr double kLineHeight = 1.35;
+// Wider than the pen and ringed in white, so that it shows where the stroke starts even over the
+// model's red line and a refused try.
+constexpr double kStartDotRadius = ClipScene::kPenWidth * 0.7;
+constexpr double kStartRing = 4;
 
 QPen Pen(const QColor &color)
 {
@@ -135,22 +140,27 @@ void PracticePicture::Paint(QPainter &painter, const Content &content)
         if (content.sheet)
             painter.drawImage(QRectF(QPointF(0, 0), ClipScene::kFrameSize), *content.sheet);
         const qsizetype done = content.complete ? strokes.size() : content.done;
-        if (content.hint != Hint::None && done < strokes.size()) {
-            painter.setPen(Pen(content.hint == Hint::Red ? kHintRed : kHintPale));
+        const bool hinting = content.hint != Hint::None && done < strokes.size();
+        if (hinting && content.hint == Hint::Pale) {
+            painter.setPen(Pen(kHintPale));
             painter.drawPath(strokes[done].path());
         }
         painter.setPen(Pen(QColor(ClipScene::kDoneInk)));
         for (qsizetype i = 0; i < done; ++i)
             painter.drawPath(strokes[i].path());
         if (!content.refused.isEmpty()) {
-            painter.setPen(Pen(kRefused));
+            painter.setPen(Pen(content.refusedFaded ? kRefusedFaded : kRefused));
             painter.drawPolyline(content.refused);
         }
-        if (content.startDot) {
-            painter.setPen(Qt::NoPen);
+        // The model that has run lies over every try along its path, or it would be hidden.
+        if (hinting && content.hint == Hint::Red) {
+            painter.setPen(Pen(kHintRed));
+            painter.drawPath(strokes[done].path());
+        }
+        if (content.start && done < strokes.size()) {
+            painter.setPen(QPen(Qt::white, kStartRing));
             painter.setBrush(kHintRed);
-            painter.drawEllipse(*content.startDot, ClipScene::kPenWidth * 0.6,
-                                ClipScene::kPenWidth * 0.6);
+            painter.drawEllipse(*content.start, kStartDotRadius, kStartDotRadius);
             painter.setBrush(Qt::NoBrush);
         }
         for (qsizetype i = 0; i < done; ++i)

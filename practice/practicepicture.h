@@ -22,8 +22,8 @@ public:
     enum class Hint
     {
         None,
-        Red,  // after the model's stroke has run, until the next press
-        Pale, // from then until the stroke is right
+        Red,  // after the model's stroke has run, until the next press: above all ink
+        Pale, // from then until the stroke is right: under the ink, a guide to trace
     };
 
     struct Content
@@ -33,14 +33,16 @@ public:
         const QImage *sheet = nullptr; // the scene's clean sheet, frame(0)
         qsizetype done = 0;            // the strokes right so far
         bool complete = false;
-        QPolygonF refused; // the last refused try, in frame pixels
-        std::optional<QPointF> startDot;
+        QPolygonF refused;            // the last refused try, in frame pixels
+        bool refusedFaded = false;    // the model runs over it: the try must not hide it
+        std::optional<QPointF> start; // the due stroke's start, once a try at it was refused
         Hint hint = Hint::None;
         QString text;
     };
 
     static const QColor kInk;     // the learner's pen
     static const QColor kRefused; // light grey, never near black
+    static const QColor kRefusedFaded;
     static const QColor kHintRed;
     static const QColor kHintPale;
 

@@ -8,11 +8,10 @@
 
 namespace {
 
-constexpr double kInkWidth = ClipScene::kPenWidth / 2; // the clips' pen, at the panel's scale
-
 QPen InkPen()
 {
-    return QPen(PracticePicture::kInk, kInkWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    return QPen(PracticePicture::kInk, PracticeView::kInkWidth, Qt::SolidLine, Qt::RoundCap,
+                Qt::RoundJoin);
 }
 
 } // namespace
@@ -40,17 +39,55 @@ void PracticeView::setBox(const QRectF &box)
 
 void PracticeView::setInk(const QPolygonF &ink)
 {
-    m_ink = ink;
-    update();
+    clearInk();
+    if (!ink.isEmpty())
+        paintInk(ink);
 }
 
 void PracticeView::addInk(QPointF point)
 {
-    const QPointF from = m_ink.isEmpty() ? point : m_ink.last();
-    m_ink.append(point);
-    // Only the new piece: a repaint of the whole panel on every motion would lag the pen.
+    if (m_inkBounds.isEmpty())
+        paintInk({point});
+    else
+        paintInk({m_inkEnd, point});
+}
+
+void PracticeView::clearInk()
+{
+    if (m_inkBounds.isEmpty())
+        return;
+    update(m_inkBounds.toAlignedRect());
+    QPainter painter(&m_inkLayer);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(m_inkBounds, Qt::transparent);
+    m_inkBounds = {};
+}
+
+void PracticeView::paintInk(const QPolygonF &ink)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (m_inkLayer.size() != size() * ratio || m_inkLayer.devicePixelRatio() != ratio) {
+        m_inkLayer = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_inkLayer.setDevicePixelRatio(ratio);
+        m_inkLayer.fill(Qt::transparent);
+    }
+    QPainter painter(&m_inkLayer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (ink.size() == 1) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(PracticePicture::kInk);
+        painter.drawEllipse(ink.first(), kInkWidth / 2, kInkWidth / 2);
+    } else {
+        // Each piece with round caps: where two meet, the caps make the round join.
+        painter.setPen(InkPen());
+        painter.drawPolyline(ink);
+    }
     const double pad = kInkWidth / 2 + 2;
-    update(QRectF(from, point).normalized().adjusted(-pad, -pad, pad, pad).toAlignedRect());
+    const QRectF piece = ink.boundingRect().adjusted(-pad, -pad, pad, pad);
+    m_inkBounds |= piece;
+    m_inkEnd = ink.last();
+    // Only the new piece: a repaint of the whole panel on every motion would lag the pen.
+    update(piece.toAlignedRect());
 }
 
 void PracticeView::setOverlay(const QPainterPath &path, const QColor &color)
@@ -66,22 +103,14 @@ void PracticeView::paintEvent(QPaintEvent *event)
     painter.setClipRegion(event->region());
     if (!m_layer.isNull())
         painter.drawImage(QPointF(0, 0), m_layer);
-    painter.setRenderHint(QPainter::Antialiasing);
+    if (!m_inkBounds.isEmpty())
+        painter.drawImage(QPointF(0, 0), m_inkLayer);
     if (!m_overlay.isEmpty()) {
-        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(0.5, 0.5);
         painter.setPen(
             QPen(m_overlayColor, ClipScene::kPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPath(m_overlay);
-        painter.restore();
-    }
-    if (m_ink.size() == 1) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(PracticePicture::kInk);
-        painter.drawEllipse(m_ink.first(), kInkWidth / 2, kInkWidth / 2);
-    } else if (m_ink.size() > 1) {
-        painter.setPen(InkPen());
-        painter.drawPolyline(m_ink);
     }
 }
 

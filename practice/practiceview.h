@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clipscene.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
@@ -9,6 +11,8 @@
 
 // The practice's picture over the video panel: a layer painted by its owner, the learner's ink on
 // it, and the model stroke running as a hint. It reports the pointer and draws what it is told.
+// The ink is painted into a layer of its own a piece at a time, so a motion costs the same at
+// any length of the stroke.
 // Only mouse events draw: Qt makes them from touch and from a tablet's pen that is not handled
 // as such, so each of those draws once.
 class PracticeView final : public QWidget
@@ -16,18 +20,25 @@ class PracticeView final : public QWidget
     Q_OBJECT
 
 public:
+    static constexpr double kInkWidth =
+        ClipScene::kPenWidth / 2; // the clips' pen, at the panel's scale
+
     explicit PracticeView(QWidget *panel);
 
     void setLayer(const QImage &layer);
     // Where the pointer becomes a cross, in the view's pixels; empty: nowhere.
     void setBox(const QRectF &box);
+    // The ink anew, in the view's pixels (a single point is a dot); empty: none.
     void setInk(const QPolygonF &ink);
+    // The ink drawn on to a further point.
     void addInk(QPointF point);
     // A path in frame pixels (twice the view's) painted over everything; empty: none.
     void setOverlay(const QPainterPath &path, const QColor &color);
 
     const QImage &layer() const { return m_layer; }
-    const QPolygonF &ink() const { return m_ink; }
+    // The ink's own layer, at the device pixel ratio, and where on it ink is.
+    const QImage &inkLayer() const { return m_inkLayer; }
+    const QRectF &inkBounds() const { return m_inkBounds; }
 
 signals:
     void pressed(QPointF position);
@@ -42,10 +53,15 @@ protected:
 
 private:
     void updateCursor(QPointF position);
+    void clearInk();
+    // Paints on the ink's layer and marks the piece for painting.
+    void paintInk(const QPolygonF &ink);
 
     QImage m_layer;
     QRectF m_box;
-    QPolygonF m_ink;
+    QImage m_inkLayer;
+    QRectF m_inkBounds;
+    QPointF m_inkEnd;
     QPainterPath m_overlay;
     QColor m_overlayColor;
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Sumiro with warnings as errors (installing what is missing), checks the sources' format
-# and runs every test, then builds it again with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test there.
+# Builds Sumiro with warnings as errors (installing what is missing), checks the sources' format,
+# runs every test and the practice's benchmark in its quick mode, then builds it again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -19,6 +19,11 @@ fi
 # The committed format stays: every C++ source as clang-format (with .clang-format) writes it.
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 ctest --preset ci
+# The practice's benchmark once in its quick mode, in an X server of its own: one that no longer
+# builds or runs fails here. Its errors are printed, never shown in a box; the timeout is for a
+# hang all the same.
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb \
+    "$root/build/ci/bin/sumiro_practice_bench" --quick
 # The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp.
 "$root/scripts/setup.sh" asan
 ctest --preset asan

@@ -12,13 +12,16 @@
 #include "support/windowfixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -54,6 +57,45 @@ bool IsRed(const QColor &c)
     return c.red() > 180 && c.green() < 120 && c.blue() < 120;
 }
 
+// The list position of the first of these kana the edition has.
+int PositionOf(std::initializer_list<char16_t> kana)
+{
+    for (int n = 1; n <= RSMaxNum; ++n)
+        if (std::find(kana.begin(), kana.end(), KanaRowOf(n).kana) != kana.end())
+            return n - 1;
+    return -1;
+}
+
+// The pixels a stroke of the clip's scene covers when drawn with the clips' pen, at the size and
+// ratio of an image of the panel.
+QList<QPoint> StrokeArea(int clip, qsizetype stroke, const QImage &like)
+{
+    QImage mask(like.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(like.devicePixelRatio());
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.scale(0.5, 0.5);
+        painter.setPen(
+            QPen(Qt::black, ClipScene::kPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPath(ClipScene::forClip(clip).strokes()[stroke].path());
+    }
+    QList<QPoint> area;
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            if (qAlpha(mask.pixel(x, y)) == 255)
+                area.append({x, y});
+    return area;
+}
+
+double RedShare(const QImage &image, const QList<QPoint> &area)
+{
+    qsizetype red = 0;
+    for (const QPoint &p : area)
+        red += IsRed(image.pixelColor(p)) ? 1 : 0;
+    return area.isEmpty() ? 0 : double(red) / double(area.size());
+}
+
 } // namespace
 
 // Writing practice in the real window's panel, with the pointer's real events and the clips'
@@ -73,6 +115,12 @@ private slots:
     void everyKindOfHandWritesAKana();
     void pictureShowsEachOutcome();
     void touchDrawsAsTheMouseDoes();
+    void hintLiesOverTheRefusedInk();
+    void startIsShownFromTheFirstRefusal_data();
+    void startIsShownFromTheFirstRefusal();
+    void overLongStrokeIsRefused_data();
+    void overLongStrokeIsRefused();
+    void inkLooksAsOneLine();
     void textsAreWholeInsideThePanel();
     void sheetIsDrawnAtTheScreensPixels();
 
@@ -417,8 +465,9 @@ void PracticeTest::pictureShowsEachOutcome()
 
     TraceMaker hand(7);
     // The ink follows the pointer before the release.
-    draw(hand.trace(strokes.line(0)), false);
-    const QPointF inkPoint = practice().view()->ink().value(practice().view()->ink().size() / 2);
+    const QPolygonF first = hand.trace(strokes.line(0));
+    draw(first, false);
+    const QPointF inkPoint = Practice::FromStrokeBox(first[first.size() / 2]).toPoint();
     QColor ink = Pixel(grab(), inkPoint);
     QVERIFY2(ink.blue() > ink.red() + 40 && ink.lightness() < 120, qPrintable(ink.name()));
     QTest::mouseRelease(practice().view(), Qt::LeftButton, {},
@@ -524,6 +573,171 @@ void PracticeTest::sheetIsDrawnAtTheScreensPixels()
     QCOMPARE(layer.size(), (ClipScene::kFrameSize / 2) * ratio);
     QCOMPARE(layer.devicePixelRatio(), ratio);
     QCOMPARE(grab().size(), (ClipScene::kFrameSize / 2) * ratio);
+}
+
+// The model runs over the last refused try, which lies along the same path: the red must be seen
+// whole, while it runs and after.
+void PracticeTest::hintLiesOverTheRefusedInk()
+{
+    const int position = PositionOf({u'ノ', u'し'});
+    QVERIFY(position >= 0);
+    show(position);
+    const int clip = position + 1;
+    step(u"back 0"_qs);
+    step(u"back 0"_qs);
+    const QList<QPoint> area = StrokeArea(clip, 0, grab());
+    QVERIFY(!area.isEmpty());
+    step(u"back 0"_qs);
+    QCOMPARE(practice().text(), Text(PracticeTexts::kHint));
+    QList<double> shares;
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < Practice::kHintRunMs + 300) {
+        shares.append(RedShare(grab(), area));
+        QTest::qWait(25);
+    }
+    const QString seen = [&] {
+        QStringList all;
+        for (double share : std::as_const(shares))
+            all.append(QString::number(share, 'f', 2));
+        return all.join(u' ');
+    }();
+    qInfo("the red's share of the stroke as it ran: %s", qPrintable(seen));
+    // It grows and never sinks under the grey, and once run it stays whole.
+    for (qsizetype i = 1; i < shares.size(); ++i)
+        QVERIFY2(shares[i] >= shares[i - 1] - 0.02, qPrintable(seen));
+    QVERIFY2(shares.last() >= 0.8, qPrintable(seen));
+    // The next press fades it under the new try.
+    draw(QPolygonF{{15, 100}, {20, 100}}, false);
+    QVERIFY(RedShare(grab(), area) < 0.2);
+    QTest::mouseRelease(practice().view(), Qt::LeftButton, {},
+                        Practice::FromStrokeBox({20, 100}).toPoint());
+    step(u"esc"_qs);
+}
+
+void PracticeTest::startIsShownFromTheFirstRefusal_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addRow("backwards") << u"back 0"_qs;
+    QTest::addRow("another stroke") << u"right 1"_qs;
+    QTest::addRow("no match") << u"scribble"_qs;
+}
+
+void PracticeTest::startIsShownFromTheFirstRefusal()
+{
+    QFETCH(QString, refusal);
+    if (practice().state() == Practice::State::Off || practice().clipNumber() != kKaPosition + 1)
+        show(kKaPosition);
+    step(u"esc"_qs);
+    const ClipScene scene = ClipScene::forClip(kKaPosition + 1);
+    const auto startOf = [&](qsizetype stroke) { return scene.strokes()[stroke].start() / 2; };
+    QVERIFY(!IsRed(Pixel(grab(), startOf(0))));
+    step(refusal);
+    QVERIFY2(IsRed(Pixel(grab(), startOf(0))), qPrintable(Pixel(grab(), startOf(0)).name()));
+    // Still there while the next try is drawn, and after a second refusal.
+    draw(QPolygonF{{15, 100}, {20, 100}}, false);
+    QVERIFY(IsRed(Pixel(grab(), startOf(0))));
+    QTest::mouseRelease(practice().view(), Qt::LeftButton, {},
+                        Practice::FromStrokeBox({20, 100}).toPoint());
+    QVERIFY(IsRed(Pixel(grab(), startOf(0))));
+    // Gone once the stroke is right: the next stroke has had no try yet.
+    step(u"right 0"_qs);
+    QCOMPARE(practice().session()->due(), 1);
+    QVERIFY(!IsRed(Pixel(grab(), startOf(1))));
+    step(u"scribble"_qs);
+    QVERIFY(IsRed(Pixel(grab(), startOf(1))));
+    step(u"esc"_qs);
+    QVERIFY(!IsRed(Pixel(grab(), startOf(0))));
+}
+
+void PracticeTest::overLongStrokeIsRefused_data()
+{
+    QTest::addColumn<double>("longest"); // the drawn length, in the kana's longest strokes
+    QTest::addColumn<bool>("endsAtItsEnd");
+    QTest::addRow("four times the longest, ending at its end") << 4.0 << true;
+    QTest::addRow("forty times the longest, ending at its start") << 40.0 << false;
+}
+
+// A line far longer than any stroke of the kana is refused as no stroke, however well its ends
+// lie, and its points beyond what is kept change nothing: the due stroke traced to and fro.
+void PracticeTest::overLongStrokeIsRefused()
+{
+    QFETCH(double, longest);
+    QFETCH(bool, endsAtItsEnd);
+    if (practice().state() == Practice::State::Off || practice().clipNumber() != kKaPosition + 1)
+        show(kKaPosition);
+    step(u"esc"_qs);
+    const StrokeChecker strokes = checker();
+    double longestLength = 0;
+    for (qsizetype i = 0; i < strokes.strokeCount(); ++i)
+        longestLength = std::max(longestLength, StrokeChecker::Length(strokes.line(i)));
+    const QPolygonF &line = strokes.line(0);
+    QPolygonF back = line;
+    std::reverse(back.begin(), back.end());
+    int times = int(std::ceil(longest * longestLength / StrokeChecker::Length(line)));
+    if ((times % 2 == 1) != endsAtItsEnd)
+        ++times;
+    QPolygonF drawn;
+    for (int i = 0; i < times; ++i)
+        drawn += i % 2 ? back : line;
+    draw(drawn);
+    QCOMPARE(practice().session()->due(), 0);
+    QCOMPARE(practice().session()->lastVerdict(), StrokeChecker::Verdict::NoMatch);
+    QCOMPARE(practice().text(), Text(PracticeTexts::kNoMatch));
+    QCOMPARE(panel().accessibleDescription(),
+             Text(PracticeTexts::kNoMatch) + u'。' + Left(practice().session()->strokeCount()));
+    step(u"right 0"_qs);
+    QCOMPARE(practice().session()->due(), 1);
+}
+
+// The ink painted a piece at a time looks as the whole line drawn at once: round caps and joins,
+// antialiased, at the screen's pixels.
+void PracticeTest::inkLooksAsOneLine()
+{
+    if (practice().state() == Practice::State::Off)
+        show(kKaPosition);
+    step(u"esc"_qs);
+    TraceMaker hand(5);
+    const QPolygonF trace = hand.trace(checker().line(0));
+    draw(trace, false);
+    QPolygonF line;
+    for (const QPointF &p : trace)
+        if (const QPoint q = Practice::FromStrokeBox(p).toPoint();
+            line.isEmpty() || line.last() != q)
+            line.append(q);
+    const PracticeView &view = *practice().view();
+    const QImage &ink = view.inkLayer();
+    QCOMPARE(ink.devicePixelRatio(), view.devicePixelRatioF());
+    QCOMPARE(ink.size(), view.size() * view.devicePixelRatioF());
+    QImage whole(ink.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(ink.devicePixelRatio());
+    whole.fill(Qt::transparent);
+    {
+        QPainter painter(&whole);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(PracticePicture::kInk, PracticeView::kInkWidth, Qt::SolidLine,
+                            Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(line);
+    }
+    qsizetype inked = 0, edge = 0, differing = 0;
+    for (int y = 0; y < ink.height(); ++y) {
+        for (int x = 0; x < ink.width(); ++x) {
+            const int a = qAlpha(ink.pixel(x, y));
+            const int b = qAlpha(whole.pixel(x, y));
+            inked += b > 0 ? 1 : 0;
+            edge += a > 0 && a < 255 ? 1 : 0;
+            differing += std::abs(a - b) > 64 ? 1 : 0;
+        }
+    }
+    QVERIFY(inked > 1000);
+    QVERIFY2(edge > inked / 20, qPrintable(QStringLiteral("%1 of %2").arg(edge).arg(inked)));
+    QVERIFY2(differing <= inked / 200,
+             qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(inked)));
+    QCOMPARE(Pixel(grab(), line[line.size() / 2]), PracticePicture::kInk);
+    QTest::mouseRelease(practice().view(), Qt::LeftButton, {}, line.last().toPoint());
+    // Lifted, the ink is gone from its layer: the picture shows the stroke.
+    QVERIFY(view.inkBounds().isEmpty());
+    step(u"esc"_qs);
 }
 
 QTEST_MAIN(PracticeTest)

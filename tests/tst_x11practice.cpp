@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 // A practice on a real X server, its strokes coming as the server's own pointer events (XTest),
@@ -30,6 +31,7 @@ private slots:
     void initTestCase();
     void strokesFromTheXTestPointerAreAccepted();
     void anotherTypefacesStrokesCompleteAKana();
+    void hintRunsOverTheRefusedTries();
     void cleanupTestCase();
 
 private:
@@ -104,8 +106,9 @@ void X11PracticeTest::strokesFromTheXTestPointerAreAccepted()
     // The last stroke half drawn, the pen still down: the ink follows the X pointer.
     TraceMaker hand(200);
     const QPolygonF lastTrace = hand.trace(strokes.line(last));
-    draw(lastTrace.first(lastTrace.size() / 2), false);
-    QTRY_VERIFY(practice.view()->ink().size() > 3);
+    const QPolygonF half = lastTrace.first(lastTrace.size() / 2);
+    draw(half, false);
+    QTRY_VERIFY(practice.view()->inkBounds().contains(Practice::FromStrokeBox(half.last())));
     QTest::qWait(100);
     save(u"practice"_qs);
     for (const QPointF &point : lastTrace.sliced(lastTrace.size() / 2))
@@ -148,6 +151,29 @@ void X11PracticeTest::anotherTypefacesStrokesCompleteAKana()
              QString::fromUtf16(PracticeTexts::kDone));
     QTest::qWait(100);
     save(u"practice-typeface"_qs);
+}
+
+// Three tries at the second stroke written from its end: the model's stroke runs in red over the
+// last of them, which fades, and the stroke's start is marked.
+void X11PracticeTest::hintRunsOverTheRefusedTries()
+{
+    m_window.form->lbKata->setCurrentRow(5); // カ, か
+    m_window.form->Button1->click();
+    m_window.waitForCompletion();
+    Practice &practice = m_window.form->practice();
+    const StrokeChecker strokes(StrokeData::Of(6));
+    TraceMaker hand(300);
+    draw(hand.trace(strokes.line(0)));
+    QTRY_COMPARE(practice.session()->due(), 1);
+    for (int i = 0; i < PracticeSession::kHintAfter; ++i) {
+        QPolygonF back = hand.trace(strokes.line(1));
+        std::reverse(back.begin(), back.end());
+        draw(back);
+        QTRY_COMPARE(practice.session()->misses(), i + 1);
+    }
+    QCOMPARE(practice.text(), QString::fromUtf16(PracticeTexts::kHint));
+    QTest::qWait(Practice::kHintRunMs + 200);
+    save(u"practice-hint"_qs);
 }
 
 void X11PracticeTest::cleanupTestCase()

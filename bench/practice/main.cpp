@@ -1,7 +1,9 @@
 // The practice's speed in the real window on a real X server, the pointer moved through XTest:
-// pointer motion to ink painted, the check of one stroke, the first press to the clean sheet
+// pointer motion to ink painted, along strokes and throughout a long drag without lifting (and
+// the memory at its start and end), the check of one stroke, the first press to the clean sheet
 // painted, and the end of a showing to the invitation painted (where the stroke data is first
-// read). Medians and worst of each, in milliseconds.
+// read). Medians and worst of each, in milliseconds. --quick runs each part briefly, so that a
+// broken benchmark shows in the tests' run; --drag SECONDS sets the long drag's length.
 #include "application.h"
 #include "fmain.h"
 #include "kanatable.h"
@@ -9,6 +11,7 @@
 #include "practiceview.h"
 #include "strokechecker.h"
 #include "strokedata.h"
+#include "support/processinfo.h"
 #include "support/tracemaker.h"
 #include "support/xtestpointer.h"
 
@@ -23,8 +26,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <functional>
+#include <numbers>
 
 namespace {
 
@@ -46,28 +50,60 @@ protected:
 struct Figure
 {
     QList<double> ms;
-    void print(const char *name, const QString &goal) const
+    int lost = 0; // waits that timed out, never painted
+    void print(const char *name, const char *goal) const
     {
         QList<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
         const auto at = [&](double share) {
             return sorted.isEmpty() ? 0 : sorted[qsizetype(share * double(sorted.size() - 1))];
         };
-        std::printf("%-38s median %7.3f  p99 %7.3f  worst %7.3f ms  (%lld samples; goal: %s)\n",
-                    name, at(0.5), at(0.99), at(1), qlonglong(sorted.size()), qPrintable(goal));
+        std::printf("%-40s median %8.3f  p99 %8.3f  worst %8.3f ms  (%lld samples, %d lost; "
+                    "goal: %s)\n",
+                    name, at(0.5), at(0.99), at(1), qlonglong(sorted.size()), lost, goal);
     }
 };
 
+constexpr int kPaintTimeoutMs = 500;
+
 // Spins the event loop until the view has painted again; the time it took, or -1.
-double UntilPainted(const PaintCounter &counter, const QElapsedTimer &since, int timeoutMs = 500)
+double UntilPainted(const PaintCounter &counter, const QElapsedTimer &since)
 {
     const int before = counter.paints;
     while (counter.paints == before) {
-        if (since.elapsed() > timeoutMs)
+        if (since.elapsed() > kPaintTimeoutMs)
             return -1;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     return double(since.nsecsElapsed()) / 1e6;
+}
+
+void Add(Figure &figure, double ms)
+{
+    if (ms < 0)
+        ++figure.lost;
+    else
+        figure.ms.append(ms);
+}
+
+struct Options
+{
+    bool quick = false;
+    double dragSeconds = 60;
+};
+
+Options Parse(const QStringList &arguments)
+{
+    Options options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == u"--quick") {
+            options.quick = true;
+            options.dragSeconds = 3;
+        } else if (arguments[i] == u"--drag" && i + 1 < arguments.size()) {
+            options.dragSeconds = arguments[++i].toDouble();
+        }
+    }
+    return options;
 }
 
 } // namespace
@@ -75,8 +111,10 @@ double UntilPainted(const PaintCounter &counter, const QElapsedTimer &since, int
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    const Options options = Parse(QCoreApplication::arguments());
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
+    // An error is printed, never shown in a box that waits for a click.
     Application::SetErrorPresenter([](const QString &caption, const QString &text) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
     });
@@ -95,6 +133,7 @@ int main(int argc, char *argv[])
     const auto global = [&](QPointF strokeBox) {
         return form.Panel1->mapToGlobal(Practice::FromStrokeBox(strokeBox).toPoint());
     };
+    const int rounds = options.quick ? 2 : 20;
 
     // The end of a showing: the scene drawn, the strokes read at their first use.
     Figure invitation;
@@ -105,33 +144,33 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the showing did not end\n");
         return 1;
     }
-    for (int k = 0; k < 20; ++k) {
+    for (int k = 0; k < rounds; ++k) {
         QElapsedTimer t;
         t.start();
         practice.showingStarted();
         practice.showingEnded(kClip + k % 2);
-        invitation.ms.append(UntilPainted(counter, t));
+        Add(invitation, UntilPainted(counter, t));
     }
     practice.showingEnded(kClip);
 
     // The first press: the clean sheet.
     Figure firstPress;
     const StrokeChecker strokes(StrokeData::Of(kClip));
-    for (int k = 0; k < 30; ++k) {
+    for (int k = 0; k < rounds; ++k) {
         practice.showingEnded(kClip);
         pointer.moveTo(global(strokes.line(0).first()));
         QTest::qWait(20);
         QElapsedTimer t;
         t.start();
         pointer.setButton(true);
-        firstPress.ms.append(UntilPainted(counter, t));
+        Add(firstPress, UntilPainted(counter, t));
         pointer.setButton(false);
         QTest::qWait(20);
     }
 
     // The ink behind the pointer, along each stroke of the kana, again and again.
     Figure ink;
-    for (int k = 0; k < 20; ++k) {
+    for (int k = 0; k < rounds; ++k) {
         practice.clear();
         for (qsizetype i = 0; i < strokes.strokeCount(); ++i) {
             TraceMaker hand(quint32(k * 10 + i));
@@ -148,13 +187,60 @@ int main(int argc, char *argv[])
                 QElapsedTimer t;
                 t.start();
                 pointer.moveTo(last);
-                if (const double ms = UntilPainted(counter, t); ms >= 0)
-                    ink.ms.append(ms);
+                Add(ink, UntilPainted(counter, t));
             }
             pointer.setButton(false);
             QTest::qWait(10);
         }
     }
+
+    // A drag that does not lift: a figure of eight in the box, at a quick hand's speed (a motion
+    // every 4 ms, as a mouse reports them), for the whole time.
+    practice.clear();
+    constexpr int kSlices = 6;
+    QList<Figure> slices(kSlices);
+    Figure drag;
+    const auto eight = [](double seconds) {
+        const double a = 2 * std::numbers::pi * seconds;
+        return QPointF(54.5 + 40 * std::sin(a / 1.3), 54.5 + 40 * std::sin(a / 1.7 + 0.5));
+    };
+    pointer.moveTo(global(eight(0)));
+    QTest::qWait(20);
+    pointer.setButton(true);
+    QTest::qWait(20);
+    const qint64 rssBefore = ProcessInfo::StatusKb("VmRSS");
+    QElapsedTimer dragTime;
+    dragTime.start();
+    QPoint last = global(eight(0));
+    qint64 motions = 0;
+    const qint64 dragNs = qint64(options.dragSeconds * 1e9);
+    for (qint64 next = 0; dragTime.nsecsElapsed() < dragNs; next += 4'000'000) {
+        // A motion that comes late is not made up for: the hand is where it is now.
+        while (dragTime.nsecsElapsed() < next)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const qint64 now = dragTime.nsecsElapsed();
+        next = std::max(next, now);
+        const QPoint to = global(eight(double(now) / 1e9));
+        if (to == last)
+            continue;
+        last = to;
+        QElapsedTimer t;
+        t.start();
+        pointer.moveTo(to);
+        const double ms = UntilPainted(counter, t);
+        Add(drag, ms);
+        Add(slices[int(std::min<qint64>(kSlices - 1, now * kSlices / dragNs))], ms);
+        ++motions;
+    }
+    const qint64 rssAfter = ProcessInfo::StatusKb("VmRSS");
+    Figure release;
+    {
+        QElapsedTimer t;
+        t.start();
+        pointer.setButton(false);
+        Add(release, UntilPainted(counter, t));
+    }
+    const auto verdict = practice.session()->lastVerdict();
 
     // The check of one stroke, over every stroke of every kana.
     Figure check;
@@ -167,19 +253,42 @@ int main(int argc, char *argv[])
             for (const qsizetype due : {i, qsizetype(0)}) {
                 QElapsedTimer t;
                 t.start();
-                const auto verdict = checker.check(trace, due);
+                const auto result = checker.check(trace, due);
                 check.ms.append(double(t.nsecsElapsed()) / 1e6);
-                Q_UNUSED(verdict);
+                Q_UNUSED(result);
             }
         }
     }
 
-    std::printf("Practice benchmark (katakana edition, Xvfb, pointer through XTest)\n");
-    ink.print("pointer motion -> ink painted", u"median <= 8, worst <= 16"_qs);
-    check.print("checking one stroke", u"<= 1"_qs);
-    firstPress.print("first press -> clean sheet painted", u"<= 16"_qs);
+    std::printf("Practice benchmark (katakana edition, Xvfb, pointer through XTest%s)\n",
+                options.quick ? ", quick" : "");
+    ink.print("pointer motion -> ink painted", "median <= 4, worst <= 16");
+    std::printf("a drag of %.0f s without lifting: %lld motions\n", options.dragSeconds,
+                qlonglong(motions));
+    drag.print("  pointer motion -> ink painted", "median <= 4, worst <= 16");
+    for (int s = 0; s < kSlices; ++s) {
+        const QByteArray name = QStringLiteral("    %1-%2 s")
+                                    .arg(options.dragSeconds * s / kSlices, 0, 'g', 3)
+                                    .arg(options.dragSeconds * (s + 1) / kSlices, 0, 'g', 3)
+                                    .toUtf8();
+        slices[s].print(name.constData(), "the same throughout");
+    }
+    std::printf("%-40s start %8lld  end %8lld kB  (goal: flat)\n", "  memory (VmRSS)",
+                qlonglong(rssBefore), qlonglong(rssAfter));
+    release.print("  release -> refusal painted", "none");
+    check.print("checking one stroke", "<= 1");
+    firstPress.print("first press -> clean sheet painted", "<= 16");
     invitation.print("showing's end -> invitation painted",
-                     u"none; the stroke data is read here, not at start"_qs);
+                     "none; the stroke data is read here, not at start");
     form.close();
+    // The drag is far longer than any stroke: it must have been refused, and painted throughout.
+    if (verdict != StrokeChecker::Verdict::NoMatch) {
+        std::fprintf(stderr, "the drag without lifting was not refused as no stroke\n");
+        return 1;
+    }
+    if (ink.ms.isEmpty() || drag.ms.isEmpty() || release.ms.isEmpty()) {
+        std::fprintf(stderr, "the ink was never painted\n");
+        return 1;
+    }
     return 0;
 }
