@@ -28,6 +28,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -104,6 +105,16 @@ QPushButton *ButtonWithText(QWidget *dialog, const QString &text)
             return button;
     }
     return nullptr;
+}
+
+// The document as the sheet's own writer writes it, read back.
+QByteArray SheetPdf(const PracticeSheet &sheet)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("expected.pdf"));
+    WriteSheetPdf(sheet, file);
+    QFile written(file);
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
 }
 
 // The page the window prints and saves: the one kana over a whole page of that paper.
