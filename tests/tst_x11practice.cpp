@@ -125,16 +125,16 @@ void X11PracticeTest::strokesFromTheXTestPointerAreAccepted()
 // A kana written with a textbook-like pencil hand's strokes, not KanjiVG's, at a hand's pace.
 void X11PracticeTest::anotherTypefacesStrokesCompleteAKana()
 {
-    const char16_t kana = KanaRowOf(6).kana; // カ, か
-    QString typeface;
-    for (const QString &name :
-         {u"Klee One"_qs, u"BIZ UDMincho"_qs, u"Noto Serif CJK JP"_qs, u"BIZ UDGothic"_qs})
-        if (typeface.isEmpty() && !Hands::OfTypeface(name, kana).isEmpty())
-            typeface = name;
-    if (typeface.isEmpty())
-        QSKIP("the fixture holds this kana in no typeface");
-    const Hands::Kana hand = Hands::OfTypeface(typeface, kana);
-    m_window.form->lbKata->setCurrentRow(5);
+    // The first of カ キ (か き) that the pencil hand of Klee One has: a textbook's own shapes.
+    const QString typeface = u"Klee One"_qs;
+    int clip = 0;
+    for (const int n : {6, 7})
+        if (clip == 0 && !Hands::OfTypeface(typeface, KanaRowOf(n).kana).isEmpty())
+            clip = n;
+    if (clip == 0)
+        QSKIP("the fixture holds neither kana in Klee One");
+    const Hands::Kana hand = Hands::OfTypeface(typeface, KanaRowOf(clip).kana);
+    m_window.form->lbKata->setCurrentRow(clip - 1);
     m_window.form->Button1->click();
     m_window.waitForCompletion();
     Practice &practice = m_window.form->practice();
