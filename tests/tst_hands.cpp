@@ -219,11 +219,51 @@ class HandsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void typefaceKanaAreSound_data();
+    void typefaceKanaAreSound();
     void distortionKeepsItsBounds_data();
     void distortionKeepsItsBounds();
     void handakutenCircleTurnsEitherWay();
     void distortionIsSeeded();
 };
+
+void HandsTest::typefaceKanaAreSound_data()
+{
+    QTest::addColumn<QString>("typeface");
+    QVERIFY(!Hands::Typefaces().isEmpty());
+    for (const QString &typeface : Hands::Typefaces())
+        QTest::addRow("%s", qPrintable(typeface)) << typeface;
+}
+
+// Each kana the fixture holds has the kana's strokes, in the box, and they are the typeface's
+// own: not KanjiVG's lines again. Most of the edition's kana are there.
+void HandsTest::typefaceKanaAreSound()
+{
+    QFETCH(QString, typeface);
+    int present = 0;
+    double apart = 0;
+    int points = 0;
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        const Kana kana = Hands::OfTypeface(typeface, KanaRowOf(n).kana);
+        if (kana.isEmpty())
+            continue;
+        ++present;
+        const Kana model = ModelOf(n);
+        const QString where = QStringLiteral("%1 %2").arg(typeface, QChar(KanaRowOf(n).kana));
+        QVERIFY2(kana.size() == model.size(), qPrintable(where));
+        for (qsizetype i = 0; i < kana.size(); ++i) {
+            QVERIFY2(kana[i].size() >= 2, qPrintable(where));
+            for (QPointF p : kana[i]) {
+                QVERIFY2(QRectF(0, 0, 109, 109).contains(p), qPrintable(where));
+                apart += DistanceToLine(p, model[i]);
+                ++points;
+            }
+        }
+    }
+    qInfo("%s: %d of %d kana", qPrintable(typeface), present, RSMaxNum);
+    QVERIFY(present >= RSMaxNum / 2);
+    QVERIFY2(apart / points > 1, qPrintable(QString::number(apart / points)));
+}
 
 void HandsTest::distortionKeepsItsBounds_data()
 {

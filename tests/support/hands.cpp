@@ -433,6 +433,27 @@ QList<std::pair<qsizetype, qsizetype>> LoopsOf(const QPolygonF &line)
             }
         }
     }
+    if (!loops.isEmpty())
+        return loops;
+    // A curl that turns nearly all the way round without crossing itself (の, the knot of る):
+    // the shortest stretch that turns so far.
+    constexpr double kCurl = 1.7 * std::numbers::pi;
+    QList<double> turned{0, 0};
+    for (qsizetype i = 2; i < line.size(); ++i) {
+        const QPointF u = line[i - 1] - line[i - 2], v = line[i] - line[i - 1];
+        turned.append(turned.last() +
+                      std::atan2(u.x() * v.y() - u.y() * v.x(), QPointF::dotProduct(u, v)));
+    }
+    std::pair<qsizetype, qsizetype> shortest{-1, -1};
+    for (qsizetype a = 0, b = 0; b < line.size(); ++b) {
+        while (a < b && std::abs(turned[b] - turned[a + 1]) >= kCurl)
+            ++a;
+        if (std::abs(turned[b] - turned[a]) >= kCurl &&
+            (shortest.first < 0 || at[b] - at[a] < at[shortest.second] - at[shortest.first]))
+            shortest = {a, b};
+    }
+    if (shortest.first >= 0)
+        loops.append(shortest);
     return loops;
 }
 

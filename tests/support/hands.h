@@ -51,8 +51,9 @@ inline constexpr int kPolygonSidesMax = 10;
 Kana Distorted(const Kana &model, Distortion which, quint32 seed);
 
 // The loops of a stroke, as Distorted's PolygonCircles finds them: the stretches [first, second]
-// of `line`'s points that close on themselves. A closed stroke at the kana's upper right is the
-// handakuten's circle, drawn either way round.
+// of `line`'s points that cross themselves, or else the shortest that turns nearly all the way
+// round. A closed stroke at the kana's upper right is the handakuten's circle, drawn either way
+// round.
 QList<std::pair<qsizetype, qsizetype>> LoopsOf(const QPolygonF &line);
 bool IsHandakutenCircle(const QPolygonF &line);
 
