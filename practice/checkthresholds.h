@@ -45,9 +45,14 @@ inline constexpr double kShapeMin = 4;
 inline constexpr double kShapeMax = 4.5;
 
 // The drawn length against the model's: a stroke cut to half, or one drawn through twice its
-// length, is not the stroke, whatever its ends.
+// length, is not the stroke, whatever its ends. A hand's ends are missed by so many units, not by
+// a share: a long stroke may be no shorter than kLengthNear of its length less kLengthSlack (its
+// two ends undershot by 4, the frame's size a little off), while a short one (the dakuten's ticks,
+// 11 units) may run kLengthSlack longer (each end overshot by 4 and a run-out of 3).
 inline constexpr double kLengthMin = 0.5;
 inline constexpr double kLengthMax = 1.8;
+inline constexpr double kLengthNear = 0.85;
+inline constexpr double kLengthSlack = 12;
 
 // The course, from the line's first third to its last, within kCourseAngle of the model's, where
 // the model's course is at least kCourseShare of its length (not in a loop or a turn back).

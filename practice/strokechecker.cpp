@@ -281,7 +281,8 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
     const QPolygonF a = Resample(drawn, T::kSamples);
     const QPolygonF b = Resample(model, T::kSamples);
     fit.distance = MeanDistance(a, b);
-    if (drawnLength < T::kLengthMin * length || drawnLength > T::kLengthMax * length)
+    if (drawnLength < std::max(T::kLengthMin * length, T::kLengthNear * length - T::kLengthSlack) ||
+        drawnLength > std::max(T::kLengthMax * length, length + T::kLengthSlack))
         return fit;
     if (QLineF(Centroid(a), Centroid(b)).length() > PlaceBound(frame, Centroid(b)))
         return fit;

@@ -410,7 +410,7 @@ void StrokeCheckTest::qualityOverEveryKana_data()
             // All at once falls short of 99 %: the dakuten's ticks, 11 units long and 5 apart,
             // each shifted by 4, its ends by 4 and with a run-out of 3, are often nearer the
             // other tick than their own.
-            << (distortion == Distortion::All ? 96.5 : 99.0);
+            << (distortion == Distortion::All ? 98.0 : 99.0);
     const auto add = [](const char *name, Case which, double goal) {
         QTest::addRow("%s", name) << which << QString() << Distortion::All << goal;
     };
@@ -425,7 +425,7 @@ void StrokeCheckTest::qualityOverEveryKana_data()
     // Short of 90 %: most of those taken are the same kind of line 5 to 9 units off (the first
     // horizontal of テ for that of オ), as far off as a learner's own kana lies before the frame
     // has it.
-    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 75);
+    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 78);
 }
 
 void StrokeCheckTest::qualityOverEveryKana()
