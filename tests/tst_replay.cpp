@@ -551,8 +551,8 @@ void ReplayTest::framesAreTheClipsFrames_data()
     QTest::addRow("the last kana") << 70 << true;
 }
 
-// The bounds are what the codec loses: measured on the katakana rows, a mean of at most 0.92 per
-// channel and at most 21.7 in the worst 8 x 8 block, at the strokes' edges; a stroke drawn a
+// The bounds are what the codec loses: measured on both editions' rows, a mean of at most 1.01 per
+// channel and at most 23.1 in the worst 8 x 8 block, at the strokes' edges; a stroke drawn a
 // tenth of a second off is more than 100 away in some block.
 void ReplayTest::framesAreTheClipsFrames()
 {

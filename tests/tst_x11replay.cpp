@@ -111,7 +111,8 @@ void X11ReplayTest::controlsTakeTheXTestPointer()
     click(controls().pauseButton());
     QTRY_COMPARE(replay().phase(), Replay::Phase::Playing);
 
-    // Back to the clean sheet, then the first stroke: the screenshot.
+    // At its end, back to the clean sheet, then the first stroke: the screenshot.
+    QTRY_COMPARE_WITH_TIMEOUT(replay().phase(), Replay::Phase::Idle, 10000);
     const qsizetype n = strokes.strokeCount();
     for (qsizetype i = 0; i < n; ++i) {
         click(controls().backButton());
