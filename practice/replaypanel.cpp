@@ -111,6 +111,8 @@ void ReplayPanel::paint()
         m_drawn = drawn;
         m_view.setLayer(Picture(*m_scene, m_background, m_replay.frame(),
                                 invites ? QString::fromUtf16(PracticeTexts::kInvite) : QString()));
+        // Now: an update would wait for the window's next update request, up to a frame late.
+        m_view.repaint();
     }
     if (m_replay.shown() != m_shown) {
         m_shown = m_replay.shown();

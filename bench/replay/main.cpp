@@ -32,12 +32,16 @@ namespace {
 class PaintLog final : public QObject
 {
 public:
-    explicit PaintLog(const Replay &replay) : m_replay(replay) { m_clock.start(); }
+    PaintLog(const Replay &replay, const PracticeView &view) : m_replay(replay), m_view(view)
+    {
+        m_clock.start();
+    }
 
     struct Paint
     {
         double ms;
         int frame;
+        qint64 layer;
     };
     QList<Paint> paints;
     double now() const { return double(m_clock.nsecsElapsed()) / 1e6; }
@@ -47,7 +51,7 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             const bool painted = QObject::eventFilter(watched, event);
-            paints.append({now(), m_replay.frame()});
+            paints.append({now(), m_replay.frame(), m_view.layer().cacheKey()});
             return painted;
         }
         return QObject::eventFilter(watched, event);
@@ -55,6 +59,7 @@ protected:
 
 private:
     const Replay &m_replay;
+    const PracticeView &m_view;
     QElapsedTimer m_clock;
 };
 
@@ -89,7 +94,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const int rounds = quick ? 1 : 7;
+    const int rounds = quick ? 1 : 5;
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     Application::SetErrorPresenter([](const QString &caption, const QString &text) {
@@ -108,7 +113,7 @@ int main(int argc, char *argv[])
     ReplayPanel &panel = *practice.replay();
     Replay &replay = panel.replay();
     ReplayControls &controls = *panel.controls();
-    PaintLog log(replay);
+    PaintLog log(replay, *practice.view());
     practice.view()->installEventFilter(&log);
 
     const auto click = [&](QPushButton *button) {
@@ -124,12 +129,20 @@ int main(int argc, char *argv[])
         QTest::qWait(30);
         pointer.setButton(true);
         QTest::qWait(30);
+        // The first paint with another layer: the view also paints under the button itself.
+        const qint64 shown = practice.view()->layer().cacheKey();
         const qsizetype before = log.paints.size();
         const double released = log.now();
         pointer.setButton(false);
-        while (log.paints.size() == before && log.now() - released < 1000)
+        const auto newPicture = [&] {
+            for (qsizetype i = before; i < log.paints.size(); ++i)
+                if (log.paints[i].layer != shown)
+                    return log.paints[i].ms - released;
+            return -1.0;
+        };
+        while (newPicture() < 0 && log.now() - released < 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return log.paints.size() == before ? 1000.0 : log.paints[before].ms - released;
+        return newPicture() < 0 ? 1000.0 : newPicture();
     };
     const auto waitWhile = [&](auto condition, int timeoutMs) {
         return QTest::qWaitFor([&] { return !condition(); }, timeoutMs);
@@ -144,6 +157,8 @@ int main(int argc, char *argv[])
         const double cpu = CpuSeconds();
         const double start = log.now();
         click(form.Button1);
+        // The press comes through the X server: the showing starts, then ends.
+        waitWhile([&] { return form.Button1->isEnabled(); }, 2000);
         if (!waitWhile([&] { return !form.Button1->isEnabled(); }, 15000)) {
             std::fprintf(stderr, "the showing did not end\n");
             return 1;
@@ -167,6 +182,7 @@ int main(int argc, char *argv[])
             const qsizetype first = log.paints.size();
             const double start = log.now();
             pressMs.values.append(pressToPaint(button));
+            waitWhile([&] { return !replay.animating(); }, 2000);
             if (!waitWhile([&] { return replay.animating(); }, 15000))
                 return 1;
             const double end = log.now();
@@ -174,14 +190,19 @@ int main(int argc, char *argv[])
                 replayCpu.values.append((CpuSeconds() - cpu) * 1000);
             (speed == Replay::Speed::Slow ? slowSeconds : normalSeconds)
                 .values.append((end - start) / 1000);
-            // Each frame's first paint against when it was due, frame 0 at the first paint.
+            // Each frame's first paint against when it was due, from frame 0's first paint (the
+            // view also paints under a button that is pressed or hovered).
             const double frameMs = Replay::FrameMs(speed);
-            const double zero = log.paints.value(first).ms;
+            double zero = -1;
             int lastFrame = -1;
             int painted = 0;
             for (qsizetype i = first; i < log.paints.size(); ++i) {
                 const auto &p = log.paints[i];
-                if (p.frame == lastFrame || p.frame < lastFrame)
+                if (zero < 0 && p.frame != 0)
+                    continue;
+                if (zero < 0)
+                    zero = p.ms;
+                if (p.frame <= lastFrame)
                     continue;
                 lastFrame = p.frame;
                 ++painted;
@@ -193,13 +214,15 @@ int main(int argc, char *argv[])
         // Pause, go on, back, forward: each press to its picture.
         click(controls.replayButton());
         QTest::qWait(1500);
-        pressMs.values.append(pressToPaint(controls.pauseButton()));
+        // A pause holds the picture (only the button's label changes); going on draws anew.
+        click(controls.pauseButton());
         QTest::qWait(200);
         pressMs.values.append(pressToPaint(controls.pauseButton()));
         QTest::qWait(200);
         pressMs.values.append(pressToPaint(controls.backButton()));
         QTest::qWait(200);
         pressMs.values.append(pressToPaint(controls.forwardButton()));
+        waitWhile([&] { return !replay.animating(); }, 2000);
         waitWhile([&] { return replay.animating(); }, 5000);
         pressMs.values.append(pressToPaint(controls.backButton()));
         QTest::qWait(200);
@@ -207,6 +230,7 @@ int main(int argc, char *argv[])
 
     // Nothing runs after a replay: the CPU of a quiet second.
     click(controls.replayButton());
+    waitWhile([&] { return !replay.animating(); }, 2000);
     waitWhile([&] { return replay.animating(); }, 15000);
     QTest::qWait(300);
     const double idleCpu = CpuSeconds();
