@@ -2,6 +2,7 @@
 
 #include "practicetexts.h"
 #include "practiceview.h"
+#include "replaypanel.h"
 #include "strokedata.h"
 
 #include <QLineF>
@@ -19,8 +20,14 @@ constexpr double kUnit = ClipScene::kBox.width() / ClipScene::kStrokeBox; // fra
 } // namespace
 
 Practice::Practice(QWidget &panel, QObject *parent)
-    : QObject(parent), m_panel(panel), m_view(new PracticeView(&panel))
+    : QObject(parent), m_panel(panel), m_view(new PracticeView(&panel)),
+      m_replay(new ReplayPanel(*m_view, this))
 {
+    connect(m_replay, &ReplayPanel::changed, this, [this] {
+        if (m_state == State::Invited && m_replay->moved())
+            m_state = State::Replaying;
+        describe();
+    });
     m_hintRun.setDuration(kHintRunMs);
     m_hintRun.setStartValue(0.0);
     m_hintRun.setEndValue(1.0);
@@ -59,6 +66,7 @@ QString Practice::text() const
     case State::Off:
         return {};
     case State::Invited:
+    case State::Replaying:
         return QString::fromUtf16(PracticeTexts::kInvite);
     case State::Practising:
         return m_session->text();
@@ -71,6 +79,7 @@ void Practice::showingStarted()
     m_state = State::Off;
     m_drawing = false;
     m_hintRun.stop();
+    m_replay->withdraw();
     m_view->hide();
     describe();
 }
@@ -94,6 +103,7 @@ void Practice::showingEnded(int clipNumber)
     m_view->setOverlay({}, {});
     m_view->setBox(Box());
     refresh();
+    m_replay->offer(*m_scene);
     // Above the player's surface, which it made after this view.
     m_view->raise();
     m_view->show();
@@ -101,6 +111,7 @@ void Practice::showingEnded(int clipNumber)
 
 void Practice::startPractice()
 {
+    m_replay->withdraw();
     m_state = State::Practising;
     m_session->restart();
     m_refused.clear();
@@ -111,9 +122,9 @@ void Practice::startPractice()
 
 void Practice::press(QPointF position)
 {
-    if (m_state == State::Off || !Box().contains(position))
+    if (m_state == State::Off || !Box().contains(position) || m_replay->animating())
         return;
-    if (m_state == State::Invited)
+    if (m_state == State::Invited || m_state == State::Replaying)
         startPractice();
     else if (m_session->ignoresPresses())
         return;
@@ -216,7 +227,9 @@ void Practice::refresh()
 void Practice::describe()
 {
     QString description;
-    if (m_state == State::Invited)
+    if (m_state == State::Replaying)
+        description = m_replay->description();
+    if (description.isEmpty() && (m_state == State::Invited || m_state == State::Replaying))
         description = text() + QChar(u'。') +
                       QString::fromUtf16(PracticeTexts::kLeft).arg(m_session->strokeCount());
     else if (m_state == State::Practising)

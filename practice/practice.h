@@ -14,6 +14,7 @@
 
 class PracticeView;
 class QWidget;
+class ReplayPanel;
 
 // Writing practice in the video panel: after a showing the learner traces the kana the panel
 // shows in its box, and each stroke is checked as it is released.
@@ -27,6 +28,7 @@ public:
     {
         Off,        // before the first showing, and while a clip plays
         Invited,    // a showing has ended: the panel still shows its last frame
+        Replaying,  // the replay's pictures; a press starts a practice unless they move
         Practising, // the clean sheet, taking ink
     };
 
@@ -41,6 +43,7 @@ public:
     ~Practice() override;
 
     PracticeView *view() const { return m_view; }
+    ReplayPanel *replay() const { return m_replay; }
     State state() const { return m_state; }
     const PracticeSession *session() const { return m_session ? &*m_session : nullptr; }
     int clipNumber() const { return m_clip; }
@@ -71,6 +74,7 @@ private:
 
     QWidget &m_panel;
     PracticeView *m_view = nullptr;
+    ReplayPanel *m_replay = nullptr;
     State m_state = State::Off;
     int m_clip = 0;
     std::optional<ClipScene> m_scene;

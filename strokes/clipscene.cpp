@@ -190,6 +190,13 @@ QImage ClipScene::frame(int frame) const
 {
     QImage image = m_background.copy();
     QPainter painter(&image);
+    paintStrokes(painter, frame);
+    return image;
+}
+
+void ClipScene::paintStrokes(QPainter &painter, int frame) const
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (qsizetype i = 0; i < m_strokes.size() && m_timeline.started(i, frame); ++i) {
         const StrokeTrace &stroke = m_strokes[i];
@@ -208,5 +215,5 @@ QImage ClipScene::frame(int frame) const
     }
     for (qsizetype i = 0; i < m_strokes.size() && m_timeline.started(i, frame); ++i)
         paintNumber(painter, i);
-    return image;
+    painter.restore();
 }

@@ -56,6 +56,9 @@ public:
     const QList<NumberPlacer::Placement> &numbers() const { return m_numbers; }
 
     QImage frame(int frame) const;
+    // What frame() draws over the background, for drawing a moment of the clip at another scale.
+    void paintStrokes(QPainter &painter, int frame) const;
+    const QImage &background() const { return m_background; }
     void paintNumber(QPainter &painter, qsizetype stroke) const;
 
     // For drawing the same kana elsewhere (on paper): the strokes in frame pixels, where their

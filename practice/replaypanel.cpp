@@ -1,0 +1,134 @@
+#include "replaypanel.h"
+
+#include "clipscene.h"
+#include "practicepicture.h"
+#include "practicetexts.h"
+#include "practiceview.h"
+#include "replaycontrols.h"
+#include "replaytexts.h"
+
+#include <QPainter>
+#include <QPushButton>
+
+ReplayPanel::ReplayPanel(PracticeView &view, QObject *parent)
+    : QObject(parent), m_view(view), m_controls(new ReplayControls(&view))
+{
+    m_controls->hide();
+    connectControls();
+    connect(&m_replay, &Replay::frameChanged, this, &ReplayPanel::paint);
+    connect(&m_replay, &Replay::phaseChanged, this, &ReplayPanel::update);
+}
+
+void ReplayPanel::connectControls()
+{
+    const auto moving = [this](auto action) {
+        return [this, action] {
+            m_moved = true;
+            action();
+        };
+    };
+    connect(m_controls, &ReplayControls::replayPressed, this,
+            moving([this] { m_replay.play(Replay::Speed::Normal); }));
+    connect(m_controls, &ReplayControls::slowPressed, this,
+            moving([this] { m_replay.play(Replay::Speed::Slow); }));
+    connect(m_controls, &ReplayControls::pausePressed, this, [this] {
+        m_replay.phase() == Replay::Phase::Paused ? m_replay.resume() : m_replay.pause();
+    });
+    connect(m_controls, &ReplayControls::backPressed, this, moving([this] { m_replay.back(); }));
+    connect(m_controls, &ReplayControls::forwardPressed, this,
+            moving([this] { m_replay.forward(); }));
+}
+
+QImage ReplayPanel::Background(const ClipScene &scene, qreal devicePixelRatio)
+{
+    const QSize pixels = ClipScene::kFrameSize / 2 * devicePixelRatio;
+    QImage background = scene.background()
+                            .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    background.setDevicePixelRatio(devicePixelRatio);
+    return background;
+}
+
+QImage ReplayPanel::Picture(const ClipScene &scene, const QImage &background, int frame,
+                            const QString &text)
+{
+    QImage picture = background.copy();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(0.5, 0.5);
+    scene.paintStrokes(painter, frame);
+    if (!text.isEmpty()) {
+        PracticePicture::Content content;
+        content.text = text;
+        PracticePicture::Paint(painter, content);
+    }
+    return picture;
+}
+
+void ReplayPanel::offer(const ClipScene &scene)
+{
+    // The same scene object may hold another clip's scene by now.
+    if (m_scene != &scene || m_sceneKey != scene.background().cacheKey() ||
+        m_background.devicePixelRatio() != m_view.devicePixelRatioF()) {
+        m_scene = &scene;
+        m_sceneKey = scene.background().cacheKey();
+        m_background = Background(scene, m_view.devicePixelRatioF());
+    }
+    m_moved = false;
+    m_shown = -1;
+    m_drawn = kNothingDrawn;
+    m_replay.start(scene.timeline());
+    m_controls->show();
+}
+
+void ReplayPanel::withdraw()
+{
+    m_moved = false;
+    m_drawn = kNothingDrawn;
+    m_controls->hide();
+    m_replay.stop();
+}
+
+QString ReplayPanel::description() const
+{
+    if (!m_moved || m_replay.phase() == Replay::Phase::Idle)
+        return {};
+    const qsizetype shown = m_replay.shown();
+    return QString::fromUtf16(ReplayTexts::kShown).arg(shown) + QChar(u'。') +
+           QString::fromUtf16(PracticeTexts::kLeft).arg(m_replay.strokeCount() - shown);
+}
+
+void ReplayPanel::paint()
+{
+    updateControls();
+    if (!m_moved || !m_scene)
+        return;
+    const Replay::Phase phase = m_replay.phase();
+    // The practice's invitation wherever the box takes a press and no pause button is there.
+    const bool invites = phase == Replay::Phase::Idle || phase == Replay::Phase::Stepped;
+    const int drawn = invites ? -1 - m_replay.frame() : m_replay.frame();
+    if (drawn != m_drawn) {
+        m_drawn = drawn;
+        m_view.setLayer(Picture(*m_scene, m_background, m_replay.frame(),
+                                invites ? QString::fromUtf16(PracticeTexts::kInvite) : QString()));
+        // Now: an update would wait for the window's next update request, up to a frame late.
+        m_view.repaint();
+    }
+    if (m_replay.shown() != m_shown) {
+        m_shown = m_replay.shown();
+        emit changed();
+    }
+}
+
+void ReplayPanel::update()
+{
+    paint();
+    emit changed();
+}
+
+void ReplayPanel::updateControls()
+{
+    const Replay::Phase phase = m_replay.phase();
+    m_controls->setState(phase == Replay::Phase::Playing || phase == Replay::Phase::Paused,
+                         phase == Replay::Phase::Paused, m_replay.canBack(), m_replay.canForward());
+}

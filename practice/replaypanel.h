@@ -1,0 +1,66 @@
+#pragma once
+
+#include "replay.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <limits>
+
+class ClipScene;
+class PracticeView;
+class ReplayControls;
+
+// The replay in the practice's view after a showing: its controls, and each moment of the clip
+// drawn by the clips' own renderer at the view's pixels. It writes no file and plays no clip.
+class ReplayPanel final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ReplayPanel)
+
+public:
+    ReplayPanel(PracticeView &view, QObject *parent = nullptr);
+
+    Replay &replay() { return m_replay; }
+    const Replay &replay() const { return m_replay; }
+    ReplayControls *controls() const { return m_controls; }
+
+    // A showing of the scene's clip has ended: the controls are offered, nothing has moved.
+    void offer(const ClipScene &scene);
+    // A showing or a practice takes the panel.
+    void withdraw();
+    // Whether a control has been used since the offer: the view shows the replay's pictures.
+    bool moved() const { return m_moved; }
+    bool animating() const { return m_replay.animating(); }
+    // Where it stands, for a screen reader; empty where the panel invites practice.
+    QString description() const;
+
+    // The scene's frame at the view's pixels, with the text (if any) in the text's place.
+    static QImage Picture(const ClipScene &scene, const QImage &background, int frame,
+                          const QString &text);
+    // The scene's background at the pixels of a view of that device pixel ratio.
+    static QImage Background(const ClipScene &scene, qreal devicePixelRatio);
+
+signals:
+    // The phase, or the strokes shown, changed.
+    void changed();
+
+private:
+    void connectControls();
+    void paint();
+    void update();
+    void updateControls();
+
+    PracticeView &m_view;
+    Replay m_replay;
+    ReplayControls *m_controls = nullptr;
+    const ClipScene *m_scene = nullptr;
+    qint64 m_sceneKey = 0;
+    QImage m_background;
+    bool m_moved = false;
+    qsizetype m_shown = -1;
+    // The frame in the view's layer, as -1 - frame with the invitation over it.
+    static constexpr int kNothingDrawn = std::numeric_limits<int>::min();
+    int m_drawn = kNothingDrawn;
+};
