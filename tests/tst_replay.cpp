@@ -479,7 +479,7 @@ void ReplayTest::noInkWhileAnimating()
         press(button);
         draw(0);
         QCOMPARE(practice().state(), Practice::State::Replaying);
-        QVERIFY(practice().view()->ink().isEmpty());
+        QVERIFY(practice().view()->inkBounds().isEmpty());
         QVERIFY(replay().animating());
     }
     press(controls().backButton());
@@ -487,7 +487,7 @@ void ReplayTest::noInkWhileAnimating()
     QCOMPARE(replay().phase(), Replay::Phase::Stepping);
     draw(0);
     QCOMPARE(practice().state(), Practice::State::Replaying);
-    QVERIFY(practice().view()->ink().isEmpty());
+    QVERIFY(practice().view()->inkBounds().isEmpty());
 }
 
 void ReplayTest::practiceFromAStoppedPanel_data()

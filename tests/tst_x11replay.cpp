@@ -103,7 +103,7 @@ void X11ReplayTest::controlsTakeTheXTestPointer()
     button(true);
     for (const QPointF &point : trace)
         pointerTo(point);
-    QVERIFY(practice.view()->ink().isEmpty());
+    QVERIFY(practice.view()->inkBounds().isEmpty());
     button(false);
     QCOMPARE(practice.state(), Practice::State::Replaying);
     click(controls().pauseButton());
