@@ -18,7 +18,11 @@ if ((${#empty[@]})); then
 fi
 # The committed format stays: every C++ source as clang-format (with .clang-format) writes it.
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
-ctest --preset ci
+# Tests run side by side, up to four at a time: each works in a scratch folder of its own, and
+# those on an X server take turns (their RESOURCE_LOCK).
+jobs=$(nproc)
+((jobs <= 4)) || jobs=4
+ctest --preset ci --parallel "$jobs"
 # The practice's benchmark once in its quick mode, in an X server of its own: one that no longer
 # builds or runs fails here. Its errors are printed, never shown in a box; the timeout is for a
 # hang all the same.
@@ -26,4 +30,4 @@ timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb \
     "$root/build/ci/bin/sumiro_practice_bench" --quick
 # The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp.
 "$root/scripts/setup.sh" asan
-ctest --preset asan
+ctest --preset asan --parallel "$jobs"
