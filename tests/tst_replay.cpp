@@ -565,13 +565,14 @@ void ReplayTest::framesAreTheClipsFrames()
     // The file the showing wrote: the one the next showing does not.
     const QString clip = m_window.dir->filePath(TempFileName(FileCheck == 1 ? 2 : 1));
     QCOMPARE(ClipDecoder::Title(clip), QString(QChar(KanaRowOf(position + 1).kana)));
-    // The first picture painted in each tenth of the clip, and its last: a replay keeps to the
-    // clock, so where painting is slow (a sanitized build) it leaves frames out.
+    // The first picture painted in each tenth of the clip: a replay keeps to the clock, so where
+    // painting is slow (a sanitized build) it leaves frames out. Not the last frame, which the
+    // invitation may join before a slow build's signal of it arrives.
     QMap<int, QImage> pictures;
     int wanted = 0;
     const QMetaObject::Connection taken =
         connect(&replay(), &Replay::frameChanged, this, [&](int frame) {
-            if (frame >= wanted || frame == Timeline::kFrameCount - 1) {
+            if (frame >= wanted) {
                 pictures[frame] = practice().view()->layer();
                 wanted = (frame / 10 + 1) * 10;
             }
