@@ -295,35 +295,13 @@ Skeleton SkeletonOf(const Grid &grid, const std::vector<float> &inside)
     return s;
 }
 
-double LengthOf(const QPolygonF &line)
-{
-    double length = 0;
-    for (qsizetype i = 1; i < line.size(); ++i)
-        length += Distance(line[i - 1], line[i]);
-    return length;
-}
-
 // The points every `step` units along the line (or a little less), its ends included.
 QPolygonF Resampled(const QPolygonF &line, double step)
 {
-    const double length = LengthOf(line);
+    const double length = StrokeChecker::Length(line);
     if (line.size() < 2 || length <= 0)
         return line;
-    const int count = std::max(2, int(std::ceil(length / step)) + 1);
-    QPolygonF out;
-    qsizetype i = 1;
-    double before = 0;
-    for (int k = 0; k < count; ++k) {
-        const double at = length * k / (count - 1);
-        while (i < line.size() - 1 && before + Distance(line[i - 1], line[i]) < at) {
-            before += Distance(line[i - 1], line[i]);
-            ++i;
-        }
-        const double piece = Distance(line[i - 1], line[i]);
-        const double t = piece > 0 ? std::clamp((at - before) / piece, 0.0, 1.0) : 0;
-        out.append(line[i - 1] + (line[i] - line[i - 1]) * t);
-    }
-    return out;
+    return StrokeChecker::Resample(line, std::max(2, int(std::ceil(length / step)) + 1));
 }
 
 int Nearest(const std::vector<QPointF> &points, QPointF p)
@@ -453,7 +431,7 @@ std::vector<int> Follow(const Skeleton &skeleton, const QPolygonF &guide)
     for (int v = 0; v < count; ++v)
         for (int j = 0; j < n; ++j)
             far[size_t(v) * n + j] = float(Distance(skeleton.units[size_t(v)], guide[j]));
-    const double step = LengthOf(guide) / std::max(1, n - 1);
+    const double step = StrokeChecker::Length(guide) / std::max(1, n - 1);
     std::vector<double> cost(size_t(count) * n, std::numeric_limits<double>::max());
     std::vector<int> from(size_t(count) * n, -1);
     using Entry = std::pair<double, int>;
@@ -697,13 +675,13 @@ QString FaultOf(const Kana &strokes, const Kana &cores, const Kana &guides,
         const double turning = Turning(drawn), guideTurning = Turning(guide);
         if (std::abs(guideTurning) > std::numbers::pi && turning * guideTurning < 0)
             return QStringLiteral("stroke %1 turns the other way").arg(i + 1);
-        const double coupled = Frechet(Resampled(cores[i], LengthOf(cores[i]) / 40),
-                                       Resampled(guides[i], LengthOf(guides[i]) / 40));
+        const double coupled = Frechet(Resampled(cores[i], StrokeChecker::Length(cores[i]) / 40),
+                                       Resampled(guides[i], StrokeChecker::Length(guides[i]) / 40));
         if (coupled > kCoupled)
             return QStringLiteral("stroke %1 follows KanjiVG's in another order (%2)")
                 .arg(i + 1)
                 .arg(coupled, 0, 'f', 1);
-        const double ratio = LengthOf(strokes[i]) / LengthOf(guides[i]);
+        const double ratio = StrokeChecker::Length(strokes[i]) / StrokeChecker::Length(guides[i]);
         if (ratio < 0.5 || ratio > 2.2)
             return QStringLiteral("stroke %1 %2 times KanjiVG's length")
                 .arg(i + 1)
@@ -713,7 +691,8 @@ QString FaultOf(const Kana &strokes, const Kana &cores, const Kana &guides,
         for (qsizetype j = i + 1; j < strokes.size(); ++j) {
             const double shared =
                 std::min(Shared(strokes[i], strokes[j], 0.6), Shared(strokes[j], strokes[i], 0.6));
-            if (shared > kSharedShare * std::min(LengthOf(strokes[i]), LengthOf(strokes[j])))
+            if (shared > kSharedShare * std::min(StrokeChecker::Length(strokes[i]),
+                                                 StrokeChecker::Length(strokes[j])))
                 return QStringLiteral("strokes %1 and %2 share %3 units")
                     .arg(i + 1)
                     .arg(j + 1)
