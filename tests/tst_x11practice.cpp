@@ -125,10 +125,10 @@ void X11PracticeTest::strokesFromTheXTestPointerAreAccepted()
 // A kana written with a textbook-like pencil hand's strokes, not KanjiVG's, at a hand's pace.
 void X11PracticeTest::anotherTypefacesStrokesCompleteAKana()
 {
-    // The first of カ キ (か き) that the pencil hand of Klee One has: a textbook's own shapes.
+    // The first of カ イ (か い) that the pencil hand of Klee One has: a textbook's own shapes.
     const QString typeface = u"Klee One"_qs;
     int clip = 0;
-    for (const int n : {6, 7})
+    for (const int n : {6, 2})
         if (clip == 0 && !Hands::OfTypeface(typeface, KanaRowOf(n).kana).isEmpty())
             clip = n;
     if (clip == 0)
