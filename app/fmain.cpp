@@ -7,7 +7,6 @@
 #include "mediaplayer.h"
 #include "playback.h"
 #include "practice.h"
-#include "practiceview.h"
 #include "sheetprinting.h"
 #include "windowcontrols.h"
 
@@ -79,10 +78,6 @@ void TForm1::connectHandlers()
             &QWidget::close);
     connect(MediaPlayer1, &TMediaPlayer::notified, this,
             [this] { Application::Guard([this] { MediaPlayer1Notify(); }); });
-    PracticeView *pen = m_practice->view();
-    connect(pen, &PracticeView::pressed, this, &TForm1::Panel1MouseDown);
-    connect(pen, &PracticeView::moved, this, &TForm1::Panel1MouseMove);
-    connect(pen, &PracticeView::released, this, &TForm1::Panel1MouseUp);
     connect(lbKata, &QListWidget::itemDoubleClicked, this, [this] {
         if (Button1->isEnabled())
             Application::Guard([this] { Button1Click(); });
@@ -150,21 +145,6 @@ void TForm1::MediaPlayer1Notify()
     returnFocusAfterShowing();
     if (m_shownClip > 0 && !m_closed)
         m_practice->showingEnded(m_shownClip);
-}
-
-void TForm1::Panel1MouseDown(QPointF position)
-{
-    m_practice->press(position);
-}
-
-void TForm1::Panel1MouseMove(QPointF position)
-{
-    m_practice->move(position);
-}
-
-void TForm1::Panel1MouseUp(QPointF position)
-{
-    m_practice->release(position);
 }
 
 // Esc clears a practice to its clean sheet; otherwise it does nothing, as before.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointF>
 #include <QRect>
 #include <QWidget>
 
@@ -37,10 +36,6 @@ public:
     void FormCreate();
     void FormClose();
     void MediaPlayer1Notify();
-    // Writing practice in the panel after a showing.
-    void Panel1MouseDown(QPointF position);
-    void Panel1MouseMove(QPointF position);
-    void Panel1MouseUp(QPointF position);
     void FormKeyDown(QKeyEvent *event);
 
     Practice &practice() const { return *m_practice; }

@@ -111,6 +111,7 @@ void TMediaPlayer::SetDisplay(QWidget *window)
     m_display = window;
     if (window) {
         m_surface = new VideoSurface(window);
+        m_surface->lower();
         connect(m_surface, &VideoSurface::painted, this, &TMediaPlayer::framePainted);
     }
     updateTarget();

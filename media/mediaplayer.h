@@ -52,6 +52,8 @@ public:
     void SetDisplayRect(const QRect &rect);
 
     QWidget *Display() const { return m_display; }
+    // The picture goes into a child window of window, put below its other children, those it
+    // has and those it gets later: whatever the display holds stays over the picture.
     void SetDisplay(QWidget *window);
 
     // Starts playback from the beginning and returns at once. Throws when no clip is open.

@@ -25,10 +25,8 @@ void VideoSurface::showFrame(const QImage &picture, qint64 frameTime)
 {
     m_picture = picture;
     m_frameTime = frameTime;
-    if (isHidden()) {
+    if (isHidden())
         show();
-        raise();
-    }
     repaint();
 }
 

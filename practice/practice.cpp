@@ -23,6 +23,9 @@ Practice::Practice(QWidget &panel, QObject *parent)
     : QObject(parent), m_panel(panel), m_view(new PracticeView(&panel)),
       m_replay(new ReplayPanel(*m_view, this))
 {
+    connect(m_view, &PracticeView::pressed, this, &Practice::press);
+    connect(m_view, &PracticeView::moved, this, &Practice::move);
+    connect(m_view, &PracticeView::released, this, &Practice::release);
     connect(m_replay, &ReplayPanel::changed, this, [this] {
         if (m_state == State::Invited && m_replay->moved())
             m_state = State::Replaying;
@@ -104,8 +107,6 @@ void Practice::showingEnded(int clipNumber)
     m_view->setBox(Box());
     refresh();
     m_replay->offer(*m_scene);
-    // Above the player's surface, which it made after this view.
-    m_view->raise();
     m_view->show();
 }
 

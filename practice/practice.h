@@ -52,10 +52,6 @@ public:
 
     void showingStarted();
     void showingEnded(int clipNumber);
-    // The pointer, in the panel's pixels.
-    void press(QPointF position);
-    void move(QPointF position);
-    void release(QPointF position);
     // Back to the clean sheet, the practice started again.
     void clear();
 
@@ -66,6 +62,10 @@ public:
     static QPointF FromStrokeBox(QPointF strokeBoxPoint);
 
 private:
+    // The view's pointer, in the panel's pixels.
+    void press(QPointF position);
+    void move(QPointF position);
+    void release(QPointF position);
     void startPractice();
     void startHint();
     void hintRan(const QVariant &value);

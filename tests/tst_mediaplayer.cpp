@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QPainter>
+#include <QPalette>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -106,6 +107,8 @@ private slots:
     void openOfAMissingFileRaisesTheMediaText();
     void picturePlaysAtTheDisplayRectangle();
     void nothingShowsBeforeTheFirstFrame();
+    void whatTheDisplayHoldsStaysOverThePicture_data();
+    void whatTheDisplayHoldsStaysOverThePicture();
     void playAgainStartsFromTheFirstFrame();
     void lateFramesAreSkippedNotDelayed();
     void oneFailureNeverSticks_data();
@@ -331,6 +334,48 @@ void MediaPlayerTest::nothingShowsBeforeTheFirstFrame()
     m_player->SetFileName(QStringLiteral("temp1.wmv"));
     m_player->Open();
     QVERIFY(!surface->isVisible());
+}
+
+void MediaPlayerTest::whatTheDisplayHoldsStaysOverThePicture_data()
+{
+    QTest::addColumn<bool>("beforeTheDisplayIsSet");
+    QTest::addRow("child made before SetDisplay") << true;
+    QTest::addRow("child made after SetDisplay") << false;
+}
+
+// The display's own children (the practice's view over the panel) are never covered by the
+// picture, on the first showing or a later one, and need not raise themselves over it.
+void MediaPlayerTest::whatTheDisplayHoldsStaysOverThePicture()
+{
+    QFETCH(bool, beforeTheDisplayIsSet);
+    QFrame panel;
+    const auto makeChild = [&panel] {
+        auto *child = new QWidget(&panel);
+        child->setGeometry(40, 40, 80, 60);
+        QPalette palette = child->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        child->setPalette(palette);
+        child->setAutoFillBackground(true);
+        child->show();
+        return child;
+    };
+    QWidget *child = beforeTheDisplayIsSet ? makeChild() : nullptr;
+    showIn(panel);
+    if (!child)
+        child = makeChild();
+    QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
+    PaintLog painted(*m_player);
+    for (int showing = 1; showing <= 2; ++showing) {
+        painted.times.clear();
+        m_player->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(!painted.times.isEmpty(), kPlayTimeoutMs);
+        const QImage shown = panel.grab().toImage();
+        QCOMPARE(shown.pixelColor(child->geometry().center()), QColor(Qt::red));
+        QVERIFY(shown.pixelColor(10, 10) != QColor(Qt::red));
+        QTRY_COMPARE_WITH_TIMEOUT(notified.count(), showing, kPlayTimeoutMs);
+        m_player->Close();
+        m_player->Open();
+    }
 }
 
 void MediaPlayerTest::playAgainStartsFromTheFirstFrame()
