@@ -230,14 +230,9 @@ void ClipSceneTest::picture()
     const QPoint ink = Ink::first(scene.frame(14), ClipScene::kBox.toRect().adjusted(3, 3, -3, -3));
     QVERIFY2(ink.x() < 0, qPrintable(u"ink at %1,%2"_s.arg(ink.x()).arg(ink.y())));
 
-    const QImage last = scene.frame(Timeline::kFrameCount - 1);
-    for (const StrokeTrace &stroke : scene.strokes()) {
-        for (double d = 0; d <= stroke.length(); d += 8) {
-            const QPoint p = stroke.pointAt(d).toPoint();
-            if (!Ink::isDark(last.pixel(p)))
-                QFAIL(qPrintable(u"no ink at %1,%2"_s.arg(p.x()).arg(p.y())));
-        }
-    }
+    const QString missing =
+        Ink::missingAlong(scene.frame(Timeline::kFrameCount - 1), scene.strokes());
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 void ClipSceneTest::numbers_data()

@@ -134,16 +134,10 @@ void EmbeddedClipTest::decodesKa()
         Ink::first(clip.frames.first(), ClipScene::kBox.toRect().adjusted(4, 4, -4, -4));
     QVERIFY2(ink.x() < 0, qPrintable(u"ink at %1,%2"_s.arg(ink.x()).arg(ink.y())));
 
-    const QImage &last = clip.frames.last();
     const ClipScene scene = ClipScene::forClip(kKa, kSvgDir);
     QCOMPARE(scene.strokes().size(), TestEdition::Pick(2, 3)); // カ, か
-    for (const StrokeTrace &stroke : scene.strokes()) {
-        for (double d = 0; d <= stroke.length(); d += 10) {
-            const QPoint p = stroke.pointAt(d).toPoint();
-            if (!Ink::isDark(last.pixel(p)))
-                QFAIL(qPrintable(u"no ink at %1,%2"_s.arg(p.x()).arg(p.y())));
-        }
-    }
+    const QString missing = Ink::missingAlong(clip.frames.last(), scene.strokes());
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 // The build embeds what a fresh encode writes, byte for byte: nothing in the file depends on

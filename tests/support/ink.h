@@ -1,8 +1,12 @@
 #pragma once
 
+#include "stroketrace.h"
+
 #include <QImage>
+#include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 // What counts as ink in a rendered or decoded frame: the red of the stroke being drawn, or the
 // near-black of a finished one. The shadow, the box and the margin text are lighter greys.
@@ -24,5 +28,20 @@ public:
             }
         }
         return {-1, -1};
+    }
+
+    // Where a finished picture lacks the near-black ink along one of its strokes, looked at
+    // every few pixels of each centre-line; empty where every stroke is inked all along.
+    static QString missingAlong(const QImage &picture, const QList<StrokeTrace> &strokes)
+    {
+        constexpr double kStep = 8;
+        for (const StrokeTrace &stroke : strokes) {
+            for (double d = 0; d <= stroke.length(); d += kStep) {
+                const QPoint p = stroke.pointAt(d).toPoint();
+                if (!isDark(picture.pixel(p)))
+                    return QStringLiteral("no ink at %1,%2").arg(p.x()).arg(p.y());
+            }
+        }
+        return {};
     }
 };
