@@ -15,6 +15,14 @@ namespace {
 // After each read the pages of all of them go back; the file holds them when they are next read.
 void releaseClipPages()
 {
+    if (const QByteArrayView span = OpenClipsSpan(); !span.isNull())
+        ReleaseImagePages(span);
+}
+
+} // namespace
+
+QByteArrayView OpenClipsSpan()
+{
     const char *first = nullptr;
     const char *end = nullptr;
     for (const auto &stream : RSKata) {
@@ -24,11 +32,8 @@ void releaseClipPages()
         first = first ? qMin(first, bytes.data()) : bytes.data();
         end = qMax(end, bytes.data() + bytes.size());
     }
-    if (first)
-        ReleaseImagePages(QByteArrayView(first, end));
+    return first ? QByteArrayView(first, end) : QByteArrayView();
 }
-
-} // namespace
 
 void OpenClips()
 {

@@ -3,6 +3,8 @@
 #include "kanatable.h"
 #include "resourcestream.h"
 
+#include <QByteArrayView>
+
 #include <array>
 #include <memory>
 
@@ -12,6 +14,10 @@ extern std::array<std::unique_ptr<TResourceStream>, RSMaxNum + 1> RSKata;
 // Opens streams 1 to RSMaxNum over the embedded clips. Copies nothing.
 // Throws Exception("<clip name> リソースが見つかりません"), e.g. "KAkata", for a missing clip.
 void OpenClips();
+
+// The bytes from the first open clip's start to the last one's end, which hold every open clip;
+// null when none is open.
+QByteArrayView OpenClipsSpan();
 
 // Writes the whole of clip clipNumber to fileName (relative to the current directory); returns
 // the file written, open for reading. Throws Exception naming the file's full path when it cannot

@@ -36,16 +36,8 @@ namespace {
 // end.
 qint64 residentClipKb()
 {
-    const char *first = nullptr;
-    const char *end = nullptr;
-    for (const auto &stream : RSKata) {
-        if (!stream)
-            continue;
-        const char *begin = stream->Memory().data();
-        first = first ? std::min(first, begin) : begin;
-        end = std::max(end, begin + stream->Size());
-    }
-    return first ? ProcessInfo::ResidentKb(first, end) : -1;
+    const QByteArrayView span = OpenClipsSpan();
+    return span.isNull() ? -1 : ProcessInfo::ResidentKb(span.data(), span.data() + span.size());
 }
 
 } // namespace
