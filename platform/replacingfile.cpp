@@ -1,10 +1,8 @@
 #include "replacingfile.h"
 
+#include "partfiles.h"
 #include "systemnames.h"
 
-#include <QRandomGenerator>
-
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <pthread.h>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,21 +26,6 @@ QString causeOf(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// ".<name>.<8 hex digits>.part", as the part files of name are made.
-bool isPartOf(const char *entry, QByteArrayView name)
-{
-    const QByteArrayView e(entry, qsizetype(std::strlen(entry)));
-    constexpr qsizetype kHex = 8;
-    if (e.size() != 1 + name.size() + 1 + kHex + 5 || !e.startsWith('.') ||
-        e.sliced(1, name.size()) != name || e.at(1 + name.size()) != '.' || !e.endsWith(".part"))
-        return false;
-    for (const char c : e.sliced(2 + name.size(), kHex)) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return true;
-}
-
 // A run killed between creating its part file and the rename leaves the file behind; only the
 // destructor of a run that goes on removes its own. Those of this name that no write can still
 // be making go now.
@@ -51,8 +35,9 @@ void removeStaleParts(const QByteArray &dir, QByteArrayView name)
     if (!folder)
         return;
     const std::time_t now = std::time(nullptr);
+    const std::string_view own(name.data(), std::size_t(name.size()));
     while (const dirent *entry = ::readdir(folder)) {
-        if (!isPartOf(entry->d_name, name))
+        if (!PartFiles::IsOf(std::string_view(entry->d_name), own))
             continue;
         struct stat status = {};
         if (::fstatat(::dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -281,12 +266,10 @@ void ReplacingFile::createPart(const QByteArray &target)
     removeStaleParts(dir, name);
     // Created exclusively, so nothing planted under that name can be opened instead; never
     // readable by more than the file it replaces.
-    const QByteArray prefix = dir.endsWith('/') ? dir + '.' : dir + "/.";
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        m_part =
-            prefix + name + '.' +
-            QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') +
-            ".part";
+    const QByteArray prefix = dir.endsWith('/') ? dir : dir + '/';
+    const std::string_view own(name.constData(), std::size_t(name.size()));
+    for (int attempt = 0; attempt < PartFiles::kAttempts; ++attempt) {
+        m_part = prefix + QByteArray::fromStdString(PartFiles::Fresh(own));
         m_descriptor = ::open(m_part.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                               replaces ? existing.st_mode & 0777 : 0666);
         if (m_descriptor >= 0 || errno != EEXIST)
@@ -349,13 +332,6 @@ ReplacingFile::~ReplacingFile()
 bool ReplacingFile::fail(int error)
 {
     return fail(WriteFailure::Kind::System, causeOf(error));
-}
-
-bool ReplacingFile::fail(WriteFailure::Kind kind, const QString &cause)
-{
-    if (!failed())
-        m_failure = {kind, cause};
-    return false;
 }
 
 bool ReplacingFile::write(QByteArrayView data)

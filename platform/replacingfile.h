@@ -119,3 +119,10 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ReplacingFile::Options)
+
+inline bool ReplacingFile::fail(WriteFailure::Kind kind, const QString &cause)
+{
+    if (!failed())
+        m_failure = {kind, cause};
+    return false;
+}

@@ -2,9 +2,10 @@
 // renaming that handle over the target, the system's atomic replace.
 #include "replacingfile.h"
 
+#include "partfiles.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <qt_windows.h>
 
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -41,19 +41,6 @@ std::uint64_t ticksOf(const FILETIME &time)
     return (std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
-// ".<name>.<8 hex digits>.part", as the part files of name are made.
-bool isPartOf(const std::wstring_view entry, const std::wstring_view name)
-{
-    constexpr std::size_t kHex = 8;
-    const std::wstring_view suffix = L".part";
-    if (entry.size() != 1 + name.size() + 1 + kHex + suffix.size() || entry.front() != L'.' ||
-        entry.substr(1, name.size()) != name || entry[1 + name.size()] != L'.' ||
-        !entry.ends_with(suffix))
-        return false;
-    const std::wstring_view hex = entry.substr(2 + name.size(), kHex);
-    return std::all_of(hex.begin(), hex.end(), [](wchar_t c) { return std::iswxdigit(c); });
-}
-
 // A run killed between creating its part file and the rename leaves the file behind; those of
 // this name that no write can still be making go now.
 void removeStaleParts(const std::wstring &dir, const std::wstring &name)
@@ -69,7 +56,7 @@ void removeStaleParts(const std::wstring &dir, const std::wstring &name)
     constexpr std::uint64_t kTicksPerSecond = 10'000'000;
     do {
         if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-            !isPartOf(found.cFileName, name))
+            !PartFiles::IsOf(std::wstring_view(found.cFileName), std::wstring_view(name)))
             continue;
         if (ticksOf(now) - ticksOf(found.ftLastWriteTime) >
             std::uint64_t(ReplacingFile::kStalePartSeconds) * kTicksPerSecond)
@@ -135,12 +122,8 @@ ReplacingFile::ReplacingFile(const QString &fileName, Options options)
     DWORD error = ERROR_SUCCESS;
     // Created exclusively, so nothing planted under that name can be opened instead. The handle
     // may rename the file (DELETE); others may read it and, once it is in place, replace it.
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        m_part = dir + L"\\." + name + L'.' +
-                 QString::number(QRandomGenerator::global()->generate(), 16)
-                     .rightJustified(8, u'0')
-                     .toStdWString() +
-                 L".part";
+    for (int attempt = 0; attempt < PartFiles::kAttempts; ++attempt) {
+        m_part = dir + L'\\' + PartFiles::Fresh(std::wstring_view(name));
         const HANDLE file = ::CreateFileW(m_part.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -181,13 +164,6 @@ ReplacingFile::~ReplacingFile()
 bool ReplacingFile::fail(int error)
 {
     return fail(WriteFailure::Kind::System, causeOf(DWORD(error)));
-}
-
-bool ReplacingFile::fail(WriteFailure::Kind kind, const QString &cause)
-{
-    if (!failed())
-        m_failure = {kind, cause};
-    return false;
 }
 
 bool ReplacingFile::write(QByteArrayView data)
