@@ -1,10 +1,9 @@
 #include "numberplacer.h"
 
 #include "exception.h"
+#include "strokemask.h"
 
 #include <QFontMetricsF>
-#include <QImage>
-#include <QPainter>
 
 #include <cmath>
 #include <numbers>
@@ -28,64 +27,6 @@ constexpr int kAngles = 24;
 constexpr double kNear = 60;
 constexpr double kFarthest = 240;
 
-// A stroke widened by the clearance, as a mask of the part of the frame it covers, kept as its
-// summed-area table so that the ink under any rectangle is four look-ups: the placer asks for
-// thousands of them.
-class StrokeMask
-{
-public:
-    StrokeMask(QSize frameSize, const StrokeTrace &stroke, double penWidth)
-    {
-        const double reach = penWidth / 2 + kClearance + 2;
-        m_bounds = stroke.path()
-                       .boundingRect()
-                       .adjusted(-reach, -reach, reach, reach)
-                       .toAlignedRect()
-                       .intersected(QRect(QPoint(0, 0), frameSize));
-        m_width = m_bounds.width() + 1;
-        m_sums.assign(std::size_t(m_width) * std::size_t(m_bounds.height() + 1), 0);
-        if (m_bounds.isEmpty())
-            return;
-        QImage mask(m_bounds.size(), QImage::Format_Grayscale8);
-        mask.fill(0);
-        QPainter painter(&mask);
-        painter.translate(-m_bounds.topLeft());
-        painter.setPen(
-            QPen(Qt::white, penWidth + 2 * kClearance, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(stroke.path());
-        painter.end();
-        for (int y = 0; y < mask.height(); ++y) {
-            const uchar *line = mask.constScanLine(y);
-            int row = 0;
-            for (int x = 0; x < mask.width(); ++x) {
-                row += line[x] != 0;
-                at(x + 1, y + 1) = at(x + 1, y) + row;
-            }
-        }
-    }
-
-    // Inked pixels inside the rectangle, in frame pixels.
-    int inkIn(const QRect &rect) const
-    {
-        const QRect r = rect.intersected(m_bounds).translated(-m_bounds.topLeft());
-        if (r.isEmpty())
-            return 0;
-        return at(r.right() + 1, r.bottom() + 1) - at(r.left(), r.bottom() + 1) -
-               at(r.right() + 1, r.top()) + at(r.left(), r.top());
-    }
-
-private:
-    int &at(int x, int y) { return m_sums[std::size_t(y) * std::size_t(m_width) + std::size_t(x)]; }
-    int at(int x, int y) const
-    {
-        return m_sums[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
-    }
-
-    QRect m_bounds;
-    int m_width = 1;
-    std::vector<int> m_sums;
-};
-
 double overlapArea(const QRectF &a, const QRectF &b)
 {
     const QRectF both = a.intersected(b);
@@ -105,7 +46,8 @@ QList<NumberPlacer::Placement> NumberPlacer::place(const QList<StrokeTrace> &str
     std::vector<StrokeMask> masks;
     masks.reserve(std::size_t(strokes.size()));
     for (const StrokeTrace &stroke : strokes)
-        masks.emplace_back(m_frameSize, stroke, m_penWidth);
+        masks.emplace_back(stroke, m_penWidth + 2 * kClearance, StrokeMask::Edge::Hard,
+                           QRect(QPoint(0, 0), m_frameSize));
 
     const QFontMetricsF metrics(font);
     QList<Placement> placed;

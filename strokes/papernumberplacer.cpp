@@ -1,10 +1,9 @@
 #include "papernumberplacer.h"
 
 #include "exception.h"
+#include "strokemask.h"
 
 #include <QFontMetricsF>
-#include <QImage>
-#include <QPainter>
 
 #include <cmath>
 #include <numbers>
@@ -31,57 +30,6 @@ constexpr double kRadiusStep = 4;
 // Spots up to kNear beyond touching the start; farther, up to the square's size, while none fits.
 constexpr double kNear = 60;
 
-// A stroke widened by the room kept around ink, as a mask of the frame it covers, kept as its
-// summed-area table: the ink under any rectangle is four look-ups.
-class WideStroke
-{
-public:
-    WideStroke(const StrokeTrace &stroke, double width)
-    {
-        const double reach = width / 2 + 2;
-        m_bounds =
-            stroke.path().boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect();
-        m_width = m_bounds.width() + 1;
-        m_sums.assign(std::size_t(m_width) * std::size_t(m_bounds.height() + 1), 0);
-        QImage mask(m_bounds.size(), QImage::Format_Grayscale8);
-        mask.fill(0);
-        QPainter painter(&mask);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-m_bounds.topLeft());
-        painter.setPen(QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(stroke.path());
-        painter.end();
-        for (int y = 0; y < mask.height(); ++y) {
-            const uchar *line = mask.constScanLine(y);
-            int row = 0;
-            for (int x = 0; x < mask.width(); ++x) {
-                row += line[x] != 0;
-                at(x + 1, y + 1) = at(x + 1, y) + row;
-            }
-        }
-    }
-
-    int inkIn(const QRect &rect) const
-    {
-        const QRect r = rect.intersected(m_bounds).translated(-m_bounds.topLeft());
-        if (r.isEmpty())
-            return 0;
-        return at(r.right() + 1, r.bottom() + 1) - at(r.left(), r.bottom() + 1) -
-               at(r.right() + 1, r.top()) + at(r.left(), r.top());
-    }
-
-private:
-    int &at(int x, int y) { return m_sums[std::size_t(y) * std::size_t(m_width) + std::size_t(x)]; }
-    int at(int x, int y) const
-    {
-        return m_sums[std::size_t(y) * std::size_t(m_width) + std::size_t(x)];
-    }
-
-    QRect m_bounds;
-    int m_width = 1;
-    std::vector<int> m_sums;
-};
-
 } // namespace
 
 PaperNumberPlacer::PaperNumberPlacer(double penWidth, QRectF square, double frameRoom,
@@ -93,10 +41,10 @@ PaperNumberPlacer::PaperNumberPlacer(double penWidth, QRectF square, double fram
 PaperNumberPlacer::Placed PaperNumberPlacer::place(const QList<StrokeTrace> &strokes,
                                                    const QList<QFont> &fonts, Shown shown) const
 {
-    std::vector<WideStroke> wide;
+    std::vector<StrokeMask> wide;
     wide.reserve(std::size_t(strokes.size()));
     for (const StrokeTrace &stroke : strokes)
-        wide.emplace_back(stroke, m_penWidth + 2 * m_inkRoom);
+        wide.emplace_back(stroke, m_penWidth + 2 * m_inkRoom, StrokeMask::Edge::Smoothed);
 
     const auto placeIn = [&](const QFont &font) -> std::optional<QList<NumberPlacer::Placement>> {
         const QFontMetricsF metrics(font);
