@@ -33,12 +33,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+
+// What makes a fault real returns what lifts it.
+using Lift = std::function<void()>;
 
 constexpr int kClipRow = 5; // カ
 const QByteArray kOtherProgramBytes = "another program's file";
@@ -71,9 +76,7 @@ public:
 
     Scenario script;
     QStringList report;
-    std::optional<Faults::UnwritableDirectory> unwritable;
-    std::optional<Faults::FileSizeLimit> sizeLimit;
-    std::optional<Faults::SmallFileSystem> smallFileSystem;
+    Lift (*fault)() = nullptr; // the row's, for refusedThenPlayed
     bool closeRightAfterCompletion = false;
 
     // Presses the show button; after a refused showing records what the user is left with.
@@ -113,6 +116,17 @@ public:
     void close()
     {
         script.then([this] { closeNow(); });
+    }
+
+    // The row's fault made before a showing, which it refuses, and lifted after it: the next
+    // showing plays to its end.
+    void refusedThenPlayed()
+    {
+        script.then([this] { m_lift = fault(); });
+        show();
+        script.then([this] { std::exchange(m_lift, {})(); });
+        showToTheEnd();
+        close();
     }
 
     // What the panel shows once a showing has ended: the practice's invitation, drawn, and the
@@ -218,6 +232,7 @@ private:
     }
 
     TForm1 m_form;
+    Lift m_lift;
     QStringList m_boxes;
     QStringList m_outcomes;
     int m_notified = 0;
@@ -280,31 +295,52 @@ void noDisplay(Run &run)
     run.stderrIsOneLine = true;
 }
 
-// Child side: the scripted user.
-void unwritableThenWritable(Child &c)
+// Child side: the faults that a showing meets and that are lifted before the next.
+template <typename Fault, typename... Arguments> Lift Made(const char *what, Arguments... arguments)
 {
-    c.script.then([&c] {
-        c.unwritable.emplace(QDir::currentPath());
-        if (!c.unwritable->error().isEmpty())
-            qFatal("directory still writable: %s", qPrintable(c.unwritable->error()));
-    });
-    c.show();
-    c.script.then([&c] { c.unwritable.reset(); });
-    c.showToTheEnd();
-    c.close();
+    auto fault = std::make_shared<Fault>(arguments...);
+    if (const QString error = fault->error(); !error.isEmpty())
+        qFatal("%s: %s", what, qPrintable(error));
+    return [fault]() mutable { fault.reset(); };
 }
 
-void sizeLimitThenNone(Child &c)
+Lift unwritableDirectory()
 {
-    c.script.then([&c] { c.sizeLimit.emplace(64 * 1024); });
-    c.show();
-    c.script.then([&c] { c.sizeLimit.reset(); });
-    c.showToTheEnd();
-    c.close();
+    return Made<Faults::UnwritableDirectory>("directory still writable", QDir::currentPath());
+}
+
+Lift fileSizeLimit()
+{
+    auto limit = std::make_shared<Faults::FileSizeLimit>(64 * 1024);
+    return [limit]() mutable { limit.reset(); };
+}
+
+Lift smallFileSystem()
+{
+    return Made<Faults::SmallFileSystem>("no small file system", QDir::currentPath(), 64 * 1024);
+}
+
+// The limit on threads is set as the child starts (Setup::limitsThreads).
+Lift processLimit()
+{
+    return [] { Faults::LiftProcessLimit(); };
+}
+
+// Child side: the scripted user.
+void refusedThenPlayed(Child &c)
+{
+    c.refusedThenPlayed();
 }
 
 void showOnce(Child &c)
 {
+    c.show();
+    c.close();
+}
+
+void showTwice(Child &c)
+{
+    c.show();
     c.show();
     c.close();
 }
@@ -380,27 +416,6 @@ void otherCopyWritesWhileTheEngineLoads(Child &c)
     c.close();
 }
 
-void threadsRefusedThenNot(Child &c)
-{
-    c.show();
-    c.script.then([] { Faults::LiftProcessLimit(); });
-    c.showToTheEnd();
-    c.close();
-}
-
-void diskFullThenNot(Child &c)
-{
-    c.script.then([&c] {
-        c.smallFileSystem.emplace(QDir::currentPath(), 64 * 1024);
-        if (!c.smallFileSystem->error().isEmpty())
-            qFatal("no small file system: %s", qPrintable(c.smallFileSystem->error()));
-    });
-    c.show();
-    c.script.then([&c] { c.smallFileSystem.reset(); });
-    c.showToTheEnd();
-    c.close();
-}
-
 // Parent side: a run of the program's writer killed at its rename an hour ago.
 void killedAtTheRename(Run &run)
 {
@@ -435,10 +450,12 @@ struct Setup
     const char *row;
     void (*prepare)(Run &) = nullptr;  // in the parent, before the child starts
     void (*script)(Child &) = nullptr; // in the child; none where the row runs the real program
-    // The error box the user sees: "" none; "create:<cause>" the file-creation message for
-    // temp2.wmv; "media" the media system's text; "text:<text>" that text.
-    QString box = {};
-    // key=value lines the child must report (exit, crashed: from the process).
+    Lift (*fault)() = nullptr;         // what refusedThenPlayed meets at its first showing
+    // The error boxes the user sees, in their order: "create:<cause>" the file-creation message
+    // for temp2.wmv; "media" the media system's text; "text:<text>" that text.
+    QStringList boxes = {};
+    // key=value lines the child must report (exit, crashed: from the process), besides kClosed,
+    // which every scenario's close must leave.
     QStringList facts = {};
     // What the working directory holds once the program has ended.
     QString left = {};
@@ -454,106 +471,119 @@ const QStringList kClosed{u"open=0"_qs, u"fds=0"_qs,  u"clipsReleased=1"_qs,
                           u"exec=0"_qs, u"exit=0"_qs, u"crashed=0"_qs};
 const QStringList kRefused{u"button=1"_qs, u"filecheck=2"_qs};
 
+// A fault that a showing meets, then lifted: that showing refused with the box, the next played.
+Setup refusedThenPlayedRow(Setup row, const QString &box)
+{
+    row.script = refusedThenPlayed;
+    row.boxes = {box};
+    row.facts += QStringList{u"shows=refused,played"_qs} + kRefused;
+    row.left = u"temp2.wmv"_qs;
+    return row;
+}
+
 const QList<Setup> &setups()
 {
     static const QList<Setup> all{
-        {.row = "working directory not writable",
-         .script = unwritableThenWritable,
-         .box = u"create:Read-only file system"_qs,
-         .facts = QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + kRefused + kClosed,
-         .left = u"temp2.wmv"_qs,
-         .mounts = true},
+        refusedThenPlayedRow({.row = "working directory not writable",
+                              .fault = unwritableDirectory,
+                              .facts = {u"afterFault="_qs},
+                              .mounts = true},
+                             u"create:Read-only file system"_qs),
         {.row = "a directory named temp2.wmv in the way",
          .prepare = directoryInTheWay,
          .script = showOnce,
-         .box = u"create:Is a directory"_qs,
-         .facts = QStringList{u"afterFault=temp2.wmv"_qs, u"shows=refused"_qs} + kRefused + kClosed,
+         .boxes = {u"create:Is a directory"_qs},
+         .facts = QStringList{u"afterFault=temp2.wmv"_qs, u"shows=refused"_qs} + kRefused,
          .left = u"temp2.wmv"_qs},
         {.row = "temp2.wmv a symlink to a file of the user's",
          .prepare = symlinkToUsersFile,
          .script = showToTheEnd,
-         .facts = QStringList{u"shows=played"_qs} + kClosed,
+         .facts = QStringList{u"shows=played"_qs},
          .left = u"notes.txt,temp2.wmv"_qs},
-        {.row = "file-size limit reached while writing",
-         .script = sizeLimitThenNone,
-         .box = u"create:File too large"_qs,
-         .facts = QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + kRefused + kClosed,
-         .left = u"temp2.wmv"_qs},
-        {.row = "the disk full while writing",
-         .script = diskFullThenNot,
-         .box = u"create:No space left on device"_qs,
-         .facts = QStringList{u"afterFault="_qs, u"shows=refused,played"_qs} + kRefused + kClosed,
-         .left = u"temp2.wmv"_qs,
-         .mounts = true},
+        refusedThenPlayedRow({.row = "file-size limit reached while writing",
+                              .fault = fileSizeLimit,
+                              .facts = {u"afterFault="_qs}},
+                             u"create:File too large"_qs),
+        refusedThenPlayedRow({.row = "the disk full while writing",
+                              .fault = smallFileSystem,
+                              .facts = {u"afterFault="_qs},
+                              .mounts = true},
+                             u"create:No space left on device"_qs),
         {.row = "previous temp file deleted while open",
          .script = previousDeleted,
-         .facts = QStringList{u"shows=played,played"_qs} + kClosed,
+         .facts = QStringList{u"shows=played,played"_qs},
          .left = u"temp1.wmv"_qs},
         {.row = "previous temp file replaced while open",
          .prepare = otherProgramsTemp2,
          .script = previousReplaced,
-         .facts = QStringList{u"shows=played,played"_qs} + kClosed,
+         .facts = QStringList{u"shows=played,played"_qs},
          .left = u"temp1.wmv,temp2.wmv"_qs},
         // What plays is what this copy wrote, not what another put under the name since.
         {.row = "another copy writes temp2.wmv while the engine loads",
          .prepare = otherProgramsTemp2,
          .script = otherCopyWritesWhileTheEngineLoads,
-         .facts = QStringList{u"shows=played"_qs, u"lastError="_qs} + kClosed,
+         .facts = QStringList{u"shows=played"_qs, u"lastError="_qs},
          .left = u"temp2.wmv"_qs},
         // Names unzipped from an archive made on Windows: CP932 bytes, no valid UTF-8.
         {.row = "the working folder's name not UTF-8",
          .script = showToTheEnd,
-         .facts = QStringList{u"shows=played"_qs} + kClosed,
+         .facts = QStringList{u"shows=played"_qs},
          .left = u"temp2.wmv"_qs,
          .folder = QByteArray("\x83\x4a\x83\x5e\x83\x4a\x83\x69")},
         {.row = "a run killed at its rename an hour ago",
          .prepare = killedAtTheRename,
          .script = showToTheEnd,
-         .facts = QStringList{u"shows=played"_qs} + kClosed,
+         .facts = QStringList{u"shows=played"_qs},
          .left = u"temp2.wmv"_qs},
         // What the program draws itself at a showing's end takes the Japanese font there is.
         {.row = "no Noto CJK, another Japanese font",
          .prepare = notoHidden,
          .script = showToTheInvitation,
          .facts = QStringList{u"shows=played"_qs, u"invited=1"_qs, u"invitationInked=1"_qs,
-                              u"invitationInNoto=0"_qs, u"invitationMissingGlyphs=0"_qs} +
-                  kClosed,
+                              u"invitationInNoto=0"_qs, u"invitationMissingGlyphs=0"_qs},
          .left = u"temp2.wmv"_qs},
         {.row = "closing before any showing",
          .script = closeOnly,
-         .facts = QStringList{u"shows="_qs, u"notified=0"_qs} + kClosed},
+         .facts = QStringList{u"shows="_qs, u"notified=0"_qs}},
         {.row = "closing during playback",
          .script = closeDuringPlayback,
-         .facts = QStringList{u"notified=1"_qs} + kClosed,
+         .facts = QStringList{u"notified=1"_qs},
          .left = u"temp2.wmv"_qs},
         {.row = "closing right after the completion",
          .script = closeAfterCompletion,
-         .facts = QStringList{u"shows=played"_qs, u"notified=1"_qs} + kClosed,
+         .facts = QStringList{u"shows=played"_qs, u"notified=1"_qs},
          .left = u"temp2.wmv"_qs},
         {.row = "a completion arriving after the close began",
          .script = closeDuringPlayback,
-         .facts =
-             QStringList{u"late=untouched"_qs, u"lateButton=1"_qs, u"lateFileCheck=1"_qs} + kClosed,
+         .facts = QStringList{u"late=untouched"_qs, u"lateButton=1"_qs, u"lateFileCheck=1"_qs},
          .left = u"temp2.wmv"_qs},
         // FFmpeg's libraries missing or broken: no media device, as on a machine without one.
         {.row = "FFmpeg cannot be loaded",
          .script = showOnce,
-         .box = u"media"_qs,
+         .boxes = {u"media"_qs},
          .facts = QStringList{u"shows=refused"_qs, u"notified=0"_qs,
                               u"lastError=MCI デバイスがありません"_qs} +
-                  kRefused + kClosed,
+                  kRefused,
+         .left = u"temp2.wmv"_qs,
+         .mounts = true,
+         .hidesFfmpeg = true},
+        // Each click is told again: the failure is not remembered as "nothing to say".
+        {.row = "FFmpeg cannot be loaded, asked for twice",
+         .script = showTwice,
+         .boxes = {u"media"_qs, u"media"_qs},
+         .facts = QStringList{u"shows=refused,refused"_qs, u"notified=0"_qs,
+                              u"lastError=MCI デバイスがありません"_qs},
          .left = u"temp2.wmv"_qs,
          .mounts = true,
          .hidesFfmpeg = true},
         // Under a limit on processes no thread can be started for the engine or the player;
         // once it is lifted the next click plays.
-        {.row = "no thread can be started, then one can",
-         .prepare = runAsNobody,
-         .script = threadsRefusedThenNot,
-         .box = u"text:MCI デバイスがありません"_qs,
-         .facts = QStringList{u"shows=refused,played"_qs, u"lastError="_qs} + kRefused + kClosed,
-         .left = u"temp2.wmv"_qs,
-         .limitsThreads = true},
+        refusedThenPlayedRow({.row = "no thread can be started, then one can",
+                              .prepare = runAsNobody,
+                              .fault = processLimit,
+                              .facts = {u"lastError="_qs},
+                              .limitsThreads = true},
+                             u"text:MCI デバイスがありません"_qs),
         {.row = "no display at all",
          .prepare = noDisplay,
          .facts = {u"crashed=0"_qs, u"exit=1"_qs,
@@ -575,6 +605,7 @@ const Setup *setupOf(QByteArrayView row)
 int runScenario(const Setup &setup)
 {
     Child child;
+    child.fault = setup.fault;
     setup.script(child);
     // A scenario stuck on a wait ends the child with what it saw so far.
     QTimer::singleShot(kChildTimeoutMs - 30000, [&child] {
@@ -640,8 +671,8 @@ void FaultTest::faultTable()
 {
     QFETCH(int, setupIndex);
     const Setup *setup = &setups().at(setupIndex);
-    const QString &box = setup->box;
-    const QStringList &facts = setup->facts;
+    const QStringList &expectedBoxes = setup->boxes;
+    const QStringList facts = setup->script ? setup->facts + kClosed : setup->facts;
     const QString &left = setup->left;
 
     QTemporaryDir scratch;
@@ -702,13 +733,16 @@ void FaultTest::faultTable()
     }
 
     // The error box: caption from the executable's name, the message with its closing dot.
-    const QStringList boxes = report.values(QStringLiteral("box"));
-    if (box.isEmpty()) {
-        QVERIFY2(boxes.isEmpty(), qPrintable(context));
-    } else {
-        QCOMPARE(boxes.size(), 1);
-        const QString caption = boxes[0].section(u'|', 0, 0);
-        const QString text = boxes[0].section(u'|', 1);
+    QStringList boxes;
+    for (const QString &line : lines) {
+        if (line.startsWith(u"box="))
+            boxes << line.mid(4);
+    }
+    QVERIFY2(boxes.size() == expectedBoxes.size(), qPrintable(context));
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const QString &box = expectedBoxes[i];
+        const QString caption = boxes[i].section(u'|', 0, 0);
+        const QString text = boxes[i].section(u'|', 1);
         QCOMPARE(caption, u"tst_faults"_qs);
         if (box.startsWith(u"create:")) {
             QCOMPARE(text, QStringLiteral("ファイル \"%1/temp2.wmv\" を作成できません。%2.")
