@@ -566,6 +566,11 @@ void MediaPlayerTest::nothingWaitsForAStalledRead()
     const auto headerSize = qsizetype(qFromLittleEndian<quint64>(clip.constData() + 16));
     StalledPipe stalled(clip, headerSize + 50 + 3 * 8000, std::chrono::seconds(4));
     QVERIFY(!stalled.fileName().isEmpty());
+    // Whatever fails, the pipe's writer is not left waiting for a reader that no longer reads.
+    const auto letGo = qScopeGuard([&] {
+        if (m_player)
+            m_player->Close();
+    });
 
     QFrame panel;
     panel.setFixedSize(512, 360);
