@@ -58,7 +58,7 @@ public:
     bool open(int descriptor, const char *fileName) override
     {
         close();
-        m_descriptor = descriptor;
+        m_file.reset(descriptor);
         if (!m_frame)
             m_frame = av_frame_alloc();
         if (!m_received)
@@ -114,8 +114,7 @@ public:
         if (m_io)
             av_freep(&m_io->buffer);
         avio_context_free(&m_io);
-        if (m_descriptor >= 0)
-            Descriptor::Close(std::exchange(m_descriptor, -1));
+        m_file.reset();
         m_decoder = nullptr;
         m_stream = -1;
         m_width = m_height = 0;
@@ -126,10 +125,8 @@ public:
 
     void releaseFile() override
     {
-        // The descriptor stays valid for the reader, on the null device from now on: a read
-        // under way ends with the file's, the next one reads the end.
-        if (m_descriptor >= 0)
-            Descriptor::PointAtNullDevice(m_descriptor);
+        // The reader's calls stay valid; what they read from now on is the end.
+        m_file.release();
     }
 
     int width() const override { return m_width; }
@@ -217,7 +214,7 @@ private:
     // A file named .wmv is an ASF file or no clip: a probe would play whatever else it holds.
     int openInput(const AVInputFormat *format)
     {
-        if (m_descriptor < 0)
+        if (!m_file.isOpen())
             return AVERROR(EBADF);
         auto *buffer = static_cast<unsigned char *>(av_malloc(kReadSize));
         if (!buffer)
@@ -229,7 +226,7 @@ private:
             return AVERROR(ENOMEM);
         }
         // A pipe is read as it comes, without going back.
-        if (Descriptor::Seek(m_descriptor, 0, SEEK_CUR) < 0)
+        if (m_file.seek(0, SEEK_CUR) < 0)
             m_io->seekable = 0;
         m_format = avformat_alloc_context();
         if (!m_format)
@@ -242,8 +239,8 @@ private:
 
     static int readPacket(void *opaque, std::uint8_t *buffer, int size)
     {
-        const int descriptor = static_cast<FfmpegDecoder *>(opaque)->m_descriptor;
-        const std::int64_t n = Descriptor::Read(descriptor, buffer, std::size_t(size));
+        const std::int64_t n =
+            static_cast<FfmpegDecoder *>(opaque)->m_file.read(buffer, std::size_t(size));
         if (n > 0)
             return int(n);
         return n == 0 ? AVERROR_EOF : AVERROR(errno);
@@ -251,12 +248,12 @@ private:
 
     static std::int64_t seekTo(void *opaque, std::int64_t offset, int whence)
     {
-        const int descriptor = static_cast<FfmpegDecoder *>(opaque)->m_descriptor;
+        DescriptorReader &file = static_cast<FfmpegDecoder *>(opaque)->m_file;
         if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
-            const std::int64_t size = Descriptor::RegularFileSize(descriptor);
+            const std::int64_t size = file.regularFileSize();
             return size >= 0 ? size : AVERROR(ENOSYS);
         }
-        const std::int64_t position = Descriptor::Seek(descriptor, offset, whence & ~AVSEEK_FORCE);
+        const std::int64_t position = file.seek(offset, whence & ~AVSEEK_FORCE);
         return position < 0 ? AVERROR(errno) : position;
     }
 
@@ -324,7 +321,7 @@ private:
         return m_lastTime;
     }
 
-    int m_descriptor = -1;
+    DescriptorReader m_file;
     AVIOContext *m_io = nullptr;
     AVFormatContext *m_format = nullptr;
     const AVCodec *m_decoder = nullptr;

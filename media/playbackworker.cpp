@@ -230,19 +230,25 @@ PlaybackWorker::PlaybackWorker(Sink sink)
 PlaybackWorker::~PlaybackWorker()
 {
     bool reading = false;
+    std::shared_ptr<VideoDecoder> clip;
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->quit = true;
         ++m_shared->generation;
         reading = m_shared->reading;
+        clip = m_shared->clip;
     }
     m_shared->wake.notify_all();
-    // A read that does not return must not hold up the program's end: the thread finishes on
-    // its own, with the state it shares.
-    if (reading)
+    // A read that does not return must not hold up the program's end: the file is let go (a
+    // clip replaced during the read was let go then), and the thread finishes on its own, with
+    // the state it shares.
+    if (reading) {
+        if (clip)
+            clip->releaseFile();
         m_thread.detach();
-    else
+    } else {
         m_thread.join();
+    }
 }
 
 std::shared_ptr<VideoDecoder> PlaybackWorker::setClip(std::shared_ptr<VideoDecoder> clip)

@@ -5,6 +5,7 @@
 #include "support/clipdecoder.h"
 #include "support/processinfo.h"
 #include "support/raisedmessage.h"
+#include "support/stalledpipe.h"
 #include "support/storedclip.h"
 #include "support/testfiles.h"
 
@@ -23,16 +24,9 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <thread>
+#include <optional>
 
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 #ifdef Q_OS_WIN
 #include "support/heldfile.h"
 
@@ -605,89 +599,97 @@ void MediaPlayerTest::nothingWaitsForAStalledRead_data()
     QTest::addRow("Close") << "close";
     QTest::addRow("Open of another clip") << "open";
     QTest::addRow("the picture moved") << "move";
+    QTest::addRow("the window's close") << "window";
 }
 
 // The clip comes through a pipe that stalls for seconds after its first packets, as a file on a
 // hung network share: what the GUI thread asks of the player meanwhile returns before the read.
 void MediaPlayerTest::nothingWaitsForAStalledRead()
 {
-#ifndef Q_OS_LINUX
-    QSKIP("the stalled read comes through a FIFO, which Windows has not");
-#else
     QFETCH(QString, operation);
-    constexpr auto kStall = std::chrono::seconds(4);
-    std::signal(SIGPIPE, SIG_IGN); // the feeder's writes after a close fail, no more
     const QByteArray clip = StoredClipBytes(kClipKa);
     const auto headerSize = qsizetype(qFromLittleEndian<quint64>(clip.constData() + 16));
-    const qsizetype firstPart = headerSize + 50 + 3 * 8000;
-    QVERIFY(::mkfifo("stalled.wmv", 0600) == 0);
-    std::atomic<bool> stallOver = false;
-    std::thread feeder([&] {
-        const int fifo = ::open("stalled.wmv", O_WRONLY | O_CLOEXEC);
-        if (fifo < 0)
-            return;
-        const bool first = ::write(fifo, clip.constData(), std::size_t(firstPart)) == firstPart;
-        std::this_thread::sleep_for(kStall);
-        stallOver = true;
-        if (first) [[maybe_unused]]
-            const ssize_t rest =
-                ::write(fifo, clip.constData() + firstPart, std::size_t(clip.size() - firstPart));
-        ::close(fifo);
+    StalledPipe stalled(clip, headerSize + 50 + 3 * 8000, std::chrono::seconds(4));
+    QVERIFY(!stalled.fileName().isEmpty());
+    // Whatever fails, the pipe's writer is not left waiting for a reader that no longer reads.
+    const auto letGo = qScopeGuard([&] {
+        if (m_player)
+            m_player->Close();
     });
-    const auto joinFeeder = qScopeGuard([&] { feeder.join(); });
 
     QFrame panel;
     panel.setFixedSize(512, 360);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
-    QSignalSpy notified(m_player.get(), &TMediaPlayer::notified);
-    m_player->SetFileName(QStringLiteral("stalled.wmv"));
+    std::optional<QSignalSpy> notified(std::in_place, m_player.get(), &TMediaPlayer::notified);
+    m_player->SetFileName(stalled.fileName());
     m_player->Open();
     m_player->SetDisplay(&panel);
     m_player->SetDisplayRect(QRect(0, 0, 520, 360));
     m_player->Play();
     // Its first packets hold less than a second of frames: by now the worker waits in a read.
     QTest::qWait(1500);
-    QVERIFY(!stallOver);
+    QVERIFY(!stalled.stallOver());
     const qint64 paintedBefore = m_player->PaintedFrameTime();
     QVERIFY(paintedBefore >= 0);
-    // The feeder's end of the pipe and the player's.
-    QCOMPARE(ProcessInfo::OpenDescriptorsOn(QStringLiteral("stalled.wmv")), 2);
+    QVERIFY(stalled.readerHoldsIt());
 
+    QElapsedTimer call;
+    call.start();
     if (operation == u"stop") {
         m_player->Stop();
     } else if (operation == u"close") {
         m_player->Close();
-        QCOMPARE(ProcessInfo::OpenDescriptorsOn(QStringLiteral("stalled.wmv")), 1);
     } else if (operation == u"open") {
         m_player->SetFileName(QStringLiteral("temp1.wmv"));
         m_player->Open();
-        QCOMPARE(ProcessInfo::OpenDescriptorsOn(QStringLiteral("stalled.wmv")), 1);
-    } else {
+    } else if (operation == u"move") {
         m_player->SetDisplayRect(QRect(0, 0, 260, 180));
+    } else {
+        // As the window's own close does it: the shutdown step, then the player goes.
+        m_player->Stop();
+        m_player->Close();
+        m_player.reset();
     }
-    QVERIFY2(!stallOver, "the GUI thread waited for the stalled read");
-    if (operation != u"move")
-        QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, 2000);
+    const qint64 took = call.nsecsElapsed();
+    QVERIFY2(!stalled.stallOver(), "the GUI thread waited for the stalled read");
+    qInfo("%s returned in %.3f ms during the stalled read", QTest::currentDataTag(),
+          double(took) / 1e6);
+    if (operation != u"stop" && operation != u"move") {
+        // A POSIX system lets go of the file within the call, Windows once the read the call
+        // ended has returned.
+#ifdef Q_OS_WIN
+        QTRY_VERIFY_WITH_TIMEOUT(!stalled.readerHoldsIt(), 2000);
+        QVERIFY(!stalled.stallOver());
+#else
+        QVERIFY(!stalled.readerHoldsIt());
+#endif
+    }
+    if (operation == u"window") {
+        m_player = std::make_unique<TMediaPlayer>();
+        notified.emplace(m_player.get(), &TMediaPlayer::notified);
+        m_player->SetDisplay(&panel);
+    } else if (operation != u"move") {
+        QTRY_COMPARE_WITH_TIMEOUT(notified->count(), 1, 2000);
+    }
 
     // Once the read comes back all goes on as before.
-    QTRY_VERIFY_WITH_TIMEOUT(stallOver, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(stalled.stallOver(), 10000);
     if (operation == u"move") {
-        QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notified->count(), 1, kPlayTimeoutMs);
         QVERIFY(m_player->PaintedFrameTime() > paintedBefore);
         return;
     }
-    notified.clear();
+    notified->clear();
     if (operation != u"open") {
         m_player->SetFileName(QStringLiteral("temp2.wmv"));
         m_player->Open();
     }
     m_player->SetDisplayRect(QRect(0, 0, 520, 360));
     m_player->Play();
-    QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(notified->count(), 1, kPlayTimeoutMs);
     QVERIFY(m_player->PaintedFrameTime() >= 4900000);
     expectPictureOf(panel, m_player->FileName());
-#endif
 }
 
 int main(int argc, char *argv[])

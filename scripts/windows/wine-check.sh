@@ -136,6 +136,8 @@ for test in "$tests"/tst_*.exe; do
     # Wine loses a console program's output to a file; QtTest writes its log itself.
     if (cd "$scratch" && wine "$test" -o "$(winepath -w "$run/$name.log"),txt" >/dev/null 2>&1); then
         echo "ok: $name ($(grep -E '^Totals:' "$run/$name.log" | tail -n1))"
+        # How long each call of the GUI thread's took while a read stalled.
+        grep -h 'during the stalled read' "$run/$name.log" | sed 's/^/    /' || true
     else
         echo "FAILED: $name (see $run/$name.log)"
         tail -n 20 "$run/$name.log"
