@@ -2,8 +2,10 @@
 
 #include "application.h"
 #include "catalogue.h"
+#include "clipresources.h"
 #include "kanatable.h"
 #include "katakanalist.h"
+#include "mediaengine.h"
 #include "mediaplayer.h"
 #include "playback.h"
 #include "practice.h"
@@ -56,7 +58,9 @@ TForm1::~TForm1() = default;
 
 void TForm1::createControls()
 {
-    // The player first, as it is declared first.
+    // The player first, as it is declared first; its engine warms up on the clip the program
+    // carries for it.
+    MediaEngine::SetWarmUpClip(ClipResources::warmUpClip());
     MediaPlayer1 = new TMediaPlayer(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
     const WindowControls controls = CreateWindowControls(*this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Where the built-in clips are: each katakana's clip is an uncompressed resource under its stored
@@ -11,4 +12,7 @@ public:
     static QString prefix();
     // The one spelling of clip clipNumber's resource path, e.g. ":/clips/KAKATA".
     static QString path(int clipNumber);
+    // The playback engine's warm-up clip, read in place from the program's image; empty when the
+    // program was built without it.
+    static QByteArray warmUpClip();
 };

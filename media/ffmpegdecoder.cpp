@@ -15,30 +15,13 @@ extern "C" {
 
 #include <cctype>
 #include <cerrno>
-#include <cstring>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
-#ifdef __linux__
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
 constexpr AVRational kMicroseconds{1, 1000000};
-
-// FFmpeg 7 hands over the bytes to write as const.
-#if LIBAVFORMAT_VERSION_MAJOR < 61
-using WrittenBytes = uint8_t *;
-#else
-using WrittenBytes = const uint8_t *;
-#endif
 
 class FfmpegDecoder final : public VideoDecoder
 {
@@ -343,158 +326,6 @@ private:
     std::string m_error;
 };
 
-#ifdef __linux__
-
-// A clip of two small frames in the clips' format, in a file in memory.
-class WarmUpClip final
-{
-public:
-    WarmUpClip() : m_file(::memfd_create("sumiro-warm-up", MFD_CLOEXEC)) {}
-    WarmUpClip(const WarmUpClip &) = delete;
-    WarmUpClip &operator=(const WarmUpClip &) = delete;
-    ~WarmUpClip()
-    {
-        avcodec_free_context(&m_encoder);
-        if (m_format && m_format->pb) {
-            av_freep(&m_format->pb->buffer);
-            avio_context_free(&m_format->pb);
-        }
-        avformat_free_context(m_format);
-        av_frame_free(&m_frame);
-        av_packet_free(&m_packet);
-        if (m_file >= 0)
-            ::close(m_file);
-    }
-
-    // A descriptor of the clip written, at its start; -1 when it could not be made.
-    int write()
-    {
-        const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_WMV1);
-        m_encoder = codec ? avcodec_alloc_context3(codec) : nullptr;
-        m_frame = av_frame_alloc();
-        m_packet = av_packet_alloc();
-        if (m_file < 0 || !m_encoder || !m_frame || !m_packet ||
-            avformat_alloc_output_context2(&m_format, nullptr, "asf", nullptr) < 0)
-            return -1;
-        m_encoder->width = kWidth;
-        m_encoder->height = kHeight;
-        m_encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-        m_encoder->time_base = {1, 30};
-        if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
-            m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        AVStream *stream = avformat_new_stream(m_format, nullptr);
-        auto *buffer = static_cast<unsigned char *>(av_malloc(4096));
-        if (!stream || !buffer || avcodec_open2(m_encoder, codec, nullptr) < 0 ||
-            avcodec_parameters_from_context(stream->codecpar, m_encoder) < 0) {
-            av_free(buffer);
-            return -1;
-        }
-        stream->time_base = m_encoder->time_base;
-        m_format->pb = avio_alloc_context(buffer, 4096, 1, this, nullptr, &WarmUpClip::writeOut,
-                                          &WarmUpClip::seekOut);
-        if (!m_format->pb) {
-            av_free(buffer);
-            return -1;
-        }
-        m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (avformat_write_header(m_format, nullptr) < 0)
-            return -1;
-        m_frame->format = AV_PIX_FMT_YUV420P;
-        m_frame->width = kWidth;
-        m_frame->height = kHeight;
-        if (av_frame_get_buffer(m_frame, 0) < 0)
-            return -1;
-        for (int n = 0; n < 2; ++n) {
-            if (av_frame_make_writable(m_frame) < 0)
-                return -1;
-            for (int plane = 0; plane < 3; ++plane) {
-                const int rows = plane == 0 ? kHeight : kHeight / 2;
-                for (int row = 0; row < rows; ++row)
-                    std::memset(m_frame->data[plane] + row * m_frame->linesize[plane],
-                                plane == 0 ? 64 * n + row : 128, std::size_t(kWidth));
-            }
-            m_frame->pts = n;
-            if (!encode(m_frame, *stream))
-                return -1;
-        }
-        if (!encode(nullptr, *stream) || av_write_trailer(m_format) < 0)
-            return -1;
-        avio_flush(m_format->pb);
-        return ::lseek(m_file, 0, SEEK_SET) == 0 ? ::dup(m_file) : -1;
-    }
-
-    static constexpr int kWidth = 64;
-    static constexpr int kHeight = 48;
-
-private:
-    bool encode(const AVFrame *frame, const AVStream &stream)
-    {
-        if (avcodec_send_frame(m_encoder, frame) < 0)
-            return false;
-        for (;;) {
-            const int received = avcodec_receive_packet(m_encoder, m_packet);
-            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-                return true;
-            if (received < 0)
-                return false;
-            av_packet_rescale_ts(m_packet, m_encoder->time_base, stream.time_base);
-            m_packet->stream_index = stream.index;
-            if (av_interleaved_write_frame(m_format, m_packet) < 0)
-                return false;
-        }
-    }
-
-    static int writeOut(void *opaque, WrittenBytes bytes, int size)
-    {
-        const int file = static_cast<WarmUpClip *>(opaque)->m_file;
-        return ::write(file, bytes, std::size_t(size)) == size ? size : AVERROR(EIO);
-    }
-
-    static std::int64_t seekOut(void *opaque, std::int64_t offset, int whence)
-    {
-        const int file = static_cast<WarmUpClip *>(opaque)->m_file;
-        if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) {
-            struct stat status = {};
-            return ::fstat(file, &status) == 0 ? std::int64_t(status.st_size) : AVERROR(EIO);
-        }
-        const off_t position = ::lseek(file, offset, whence & ~AVSEEK_FORCE);
-        return position < 0 ? AVERROR(errno) : std::int64_t(position);
-    }
-
-    int m_file = -1;
-    AVCodecContext *m_encoder = nullptr;
-    AVFormatContext *m_format = nullptr;
-    AVFrame *m_frame = nullptr;
-    AVPacket *m_packet = nullptr;
-};
-
-#endif
-
-// What a showing does for the first time in a process (the demuxer's, decoder's and
-// converter's first pages, the codec's tables at the reduced size), done once at load, off the
-// GUI thread, with nothing shown: a small clip of the same kind played through to its end. It is
-// encoded in a file in memory, where the system has them and the engine an encoder.
-void WarmUp()
-{
-#ifdef __linux__
-    const int file = WarmUpClip().write();
-    if (file < 0)
-        return;
-    FfmpegDecoder decoder;
-    if (!decoder.open(file, "warm-up.wmv"))
-        return;
-    constexpr int kWidth = WarmUpClip::kWidth / 2;
-    constexpr int kHeight = WarmUpClip::kHeight / 2;
-    decoder.setOutputSize(kWidth, kHeight);
-    // As the player's own images: padded past the last row.
-    std::vector<std::uint8_t> picture(std::size_t(kWidth * 4 * kHeight) + 256);
-    std::int64_t time = 0;
-    while (decoder.next(time) == VideoDecoder::Result::Frame)
-        decoder.convert(picture.data(), kWidth * 4, kWidth, kHeight);
-    decoder.rewind();
-#endif
-}
-
 } // namespace
 
 #if defined(_WIN32)
@@ -505,23 +336,7 @@ void WarmUp()
 
 extern "C" SUMIRO_ENGINE_EXPORT VideoDecoder *sumiro_create_video_decoder()
 {
-    [[maybe_unused]] static const bool prepared = [] {
-        // The program keeps no log, and a damaged frame is the engine's to conceal or report.
-        av_log_set_level(AV_LOG_QUIET);
-        // The clips' decoder builds its tables when it is first opened: here, on the thread
-        // that loads the engine, rather than in the first showing.
-        if (const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_WMV1)) {
-            AVCodecContext *context = avcodec_alloc_context3(codec);
-            if (context)
-                avcodec_open2(context, codec, nullptr);
-            avcodec_free_context(&context);
-        }
-        WarmUp();
-#ifdef __GLIBC__
-        // The warm-up's encoder freed its tables in this thread's own heap, which keeps them.
-        malloc_trim(0);
-#endif
-        return true;
-    }();
+    // The program keeps no log, and a damaged frame is the engine's to conceal or report.
+    [[maybe_unused]] static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
     return new FfmpegDecoder;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,12 @@ void StartLoading();
 // loaded (its module or FFmpeg's libraries missing or broken, or no thread to load it on): then
 // the machine has no media device for the clips.
 std::unique_ptr<VideoDecoder> CreateDecoder();
+
+// The clip the engine plays through once it is loaded, off the GUI thread and with nothing shown,
+// so that the first showing finds the demuxer, decoder and converter warm: a small clip of the
+// clips' kind, whose bytes stay valid for the life of the process. Set it before the first
+// StartLoading; without one, the engine is only loaded.
+void SetWarmUpClip(QByteArray clip);
 
 // For tests: runs on the loading thread before the module is loaded, so a test can hold the
 // load back for as long as it needs. Set it before the first StartLoading.

@@ -12,6 +12,8 @@
 #include <cstring>
 #endif
 
+#include <array>
+
 void FileHandle::reset(int descriptor)
 {
     if (m_descriptor >= 0)
@@ -19,7 +21,40 @@ void FileHandle::reset(int descriptor)
     m_descriptor = descriptor;
 }
 
+namespace {
+
+// The reading end once all bytes are in, the writing end closed either way.
+FileHandle Filled(std::array<int, 2> ends, QByteArrayView bytes)
+{
+    FileHandle reading(ends[0]);
+    FileHandle writing(ends[1]);
+    while (!bytes.isEmpty()) {
 #ifdef Q_OS_WIN
+        const int n = ::_write(writing.get(), bytes.data(), unsigned(bytes.size()));
+#else
+        const ssize_t n = ::write(writing.get(), bytes.data(), std::size_t(bytes.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+#endif
+        if (n <= 0)
+            return {};
+        bytes = bytes.sliced(n);
+    }
+    return reading;
+}
+
+} // namespace
+
+#ifdef Q_OS_WIN
+
+FileHandle ReadableBytes(QByteArrayView bytes)
+{
+    // The size asked for is the pipe's buffer, so every write goes in at once.
+    std::array<int, 2> ends{};
+    if (::_pipe(ends.data(), unsigned(bytes.size()) + 4096u, _O_BINARY | _O_NOINHERIT) != 0)
+        return {};
+    return Filled(ends, bytes);
+}
 
 FileHandle OpenFileForReading(const QString &fileName, QString &error)
 {
@@ -42,6 +77,20 @@ FileHandle OpenFileForReading(const QString &fileName, QString &error)
 }
 
 #else
+
+FileHandle ReadableBytes(QByteArrayView bytes)
+{
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0)
+        return {};
+#ifdef F_SETPIPE_SZ
+    if (bytes.size() > ::fcntl(ends[1], F_GETPIPE_SZ))
+        ::fcntl(ends[1], F_SETPIPE_SZ, int(bytes.size()));
+#endif
+    // What does not fit fails the write rather than wait for a reader.
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    return Filled(ends, bytes);
+}
 
 FileHandle OpenFileForReading(const QString &fileName, QString &error)
 {

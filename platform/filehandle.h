@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <utility>
@@ -35,3 +36,7 @@ private:
 // fileName opened for reading, as the system spells the name; invalid, with the system's words
 // for the cause in error, when it cannot be. On Windows others may still replace or remove it.
 FileHandle OpenFileForReading(const QString &fileName, QString &error);
+
+// bytes to be read through a handle as a file's are: a pipe that holds them all, its writing end
+// closed, so no reader ever waits; invalid when the system's pipe cannot hold them.
+FileHandle ReadableBytes(QByteArrayView bytes);

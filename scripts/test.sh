@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Sumiro with warnings as errors (installing what is missing), checks the sources' format,
-# runs every test and the practice's benchmark in its quick mode, then builds it again with
+# runs every test and each benchmark in its quick mode, then builds it again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,11 +23,17 @@ git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 jobs=$(nproc)
 ((jobs <= 4)) || jobs=4
 ctest --preset ci --parallel "$jobs"
-# The practice's benchmark once in its quick mode, in an X server of its own: one that no longer
-# builds or runs fails here. Its errors are printed, never shown in a box; the timeout is for a
-# hang all the same.
-timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb \
-    "$root/build/ci/bin/sumiro_practice_bench" --quick
+# Each benchmark once in its quick mode (one showing, no mpv), those on a screen in an X server
+# of their own: one that no longer builds or runs fails here. Their errors are printed, never
+# shown in a box; the timeout is for a hang all the same.
+for bench in "sumiro_bench inprocess --quick" "sumiro_practice_bench --quick" \
+    "sumiro_replay_bench --quick"; do
+    read -r -a command <<<"$bench"
+    timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb \
+        "$root/build/ci/bin/${command[0]}" "${command[@]:1}"
+done
+QT_QPA_PLATFORM=offscreen timeout 300 "$root/build/ci/bin/sumiro_soak" --showings 1
+SUMIRO_BUILD_DIR=$root/build/ci timeout 300 "$root/bench/sheet/run.sh" --quick
 # The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp.
 "$root/scripts/setup.sh" asan
 ctest --preset asan --parallel "$jobs"

@@ -3,6 +3,8 @@
 #include "clipfile.h"
 #include "clipresources.h"
 #include "clipscene.h"
+#include "descriptor.h"
+#include "filehandle.h"
 #include "kanatable.h"
 #include "support/ink.h"
 
@@ -47,6 +49,8 @@ private slots:
     void asfLayout();
     void decodesKa();
     void sameInputSameBytes();
+    void warmUpClipIsOfTheClipsKind();
+    void warmUpClipReadsWholeFromAPipe();
 };
 
 void EmbeddedClipTest::everyClipIsStoredUncompressed()
@@ -152,6 +156,54 @@ void EmbeddedClipTest::sameInputSameBytes()
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == resourceBytes(kKa));
+}
+
+// What the engine warms up on is what a showing decodes: the same container, codec, frame size
+// and rate, a key frame and frames predicted from it, with ink that grows.
+void EmbeddedClipTest::warmUpClipIsOfTheClipsKind()
+{
+    const QByteArray bytes = ClipResources::warmUpClip();
+    QVERIFY(bytes.startsWith(Asf::kHeaderObject));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(u"warm-up.wmv"_s);
+    QVERIFY(TestFiles::Write(fileName, bytes));
+
+    const ClipDecoder::Clip clip = ClipDecoder::Decode(fileName);
+    QCOMPARE(clip.streams, 1);
+    QCOMPARE(clip.codec, u"wmv1"_s);
+    QCOMPARE(clip.size, ClipScene::kFrameSize);
+    QCOMPARE(clip.packetSize, unsigned(ClipEncoder::kPacketSize));
+    // Told from so few frames, the rate is near the clips' only.
+    QVERIFY2(qAbs(clip.fps - Timeline::kFps) < 1, qPrintable(QString::number(clip.fps)));
+    QVERIFY2(clip.frames.size() >= 3, qPrintable(QString::number(clip.frames.size())));
+    const QRect box = ClipScene::kBox.toRect();
+    const QPoint firstInk = Ink::first(clip.frames.first(), box);
+    const QPoint lastInk = Ink::first(clip.frames.last(), box);
+    QVERIFY2(firstInk.x() >= 0 && lastInk.x() >= 0, "no ink in the box");
+    const QPoint tip(box.center().x() + box.width() / 8, box.center().y());
+    QVERIFY(!Ink::isDark(clip.frames.first().pixel(tip)));
+    QVERIFY(Ink::isDark(clip.frames.last().pixel(tip)));
+}
+
+// The engine reads the warm-up clip from a pipe that holds it whole, with no writer behind it:
+// one the size of a system's default pipe (64 KiB on Linux) needs no resizing anywhere.
+void EmbeddedClipTest::warmUpClipReadsWholeFromAPipe()
+{
+    const QByteArray bytes = ClipResources::warmUpClip();
+    QVERIFY2(bytes.size() <= 65536, qPrintable(QString::number(bytes.size())));
+    FileHandle pipe = ReadableBytes(bytes);
+    QVERIFY(pipe.isValid());
+    QByteArray read;
+    char buffer[4096];
+    for (;;) {
+        const std::int64_t n = Descriptor::Read(pipe.get(), buffer, sizeof buffer);
+        QVERIFY(n >= 0);
+        if (n == 0)
+            break;
+        read.append(buffer, qsizetype(n));
+    }
+    QVERIFY(read == bytes);
 }
 
 QTEST_MAIN(EmbeddedClipTest)

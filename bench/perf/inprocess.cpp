@@ -1,5 +1,6 @@
 #include "inprocess.h"
 
+#include "application.h"
 #include "catalogue.h"
 #include "child.h"
 #include "clock.h"
@@ -54,9 +55,14 @@ double idleCpuMs(int ms)
 
 } // namespace
 
-int inProcess(int argc, char *argv[], int showings)
+int inProcess(int argc, char *argv[], int showings, int idleMs)
 {
     QApplication application(argc, argv);
+    int errorBoxes = 0;
+    Application::SetErrorPresenter([&](const QString &caption, const QString &text) {
+        std::fprintf(stderr, "error box: %s: %s\n", qPrintable(caption), qPrintable(text));
+        ++errorBoxes;
+    });
     QTemporaryDir scratch;
     QDir::setCurrent(scratch.path());
 
@@ -90,7 +96,7 @@ int inProcess(int argc, char *argv[], int showings)
         ProcessInfo::ResetPeakMemory();
         clickedAt = Clock::now();
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        if (!waitForCompletion(form, 20000)) {
+        if (!waitForCompletion(form, 20000) || errorBoxes > 0) {
             std::fprintf(stderr, "showing %d did not end\n", i + 1);
             return 1;
         }
@@ -101,9 +107,9 @@ int inProcess(int argc, char *argv[], int showings)
         std::fflush(stdout);
     }
     // Once per run, after the last showing, to keep the run short.
-    std::printf("idle-cpu-ms: %.1f\n", idleCpuMs(kIdleMs));
+    std::printf("idle-cpu-ms: %.1f\n", idleCpuMs(idleMs));
     form.close();
-    return 0;
+    return errorBoxes > 0 ? 1 : 0;
 }
 
 int writeClip(int clip, const char *file)

@@ -37,14 +37,14 @@ void printReport(const Figures &f)
     const auto &first = samples(f, "first-frame-ms");
     const auto &later = samples(f, "later-frame-ms");
     std::printf("click to first frame, first showing: %.1f ms (n=%d, worst %.1f) "
-                "(goal <= 12 ms, worst <= 25 ms)\n",
+                "(goal <= 10 ms, worst <= 25 ms)\n",
                 median(first), count(first), largest(first));
     std::printf("click to first frame, later showings: %.1f ms (n=%d, worst %.1f) "
-                "(goal <= 10 ms, worst <= 20 ms)\n",
+                "(goal <= 8 ms, worst <= 20 ms)\n",
                 median(later), count(later), largest(later));
     const double cpu = median(f.runCpu), mpv = median(f.mpvCpu);
     std::printf("CPU of a whole run: %.2f x mpv (%.3f s vs mpv %.3f s, n=%d/%d) "
-                "(goal <= 0.60 x mpv)\n",
+                "(goal <= 0.55 x mpv)\n",
                 cpu / mpv, cpu, mpv, count(f.runCpu), count(f.mpvCpu));
     const auto &frames = samples(f, "frames-painted");
     const auto &lateness = samples(f, "worst-lateness-ms");

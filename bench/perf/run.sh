@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Performance benchmark of Sumiro (not a test: CI never runs it). Installs what is missing, builds
+# Performance benchmark of Sumiro (not a test: CI runs it briefly). Installs what is missing, builds
 # the Release preset (or uses the build in SUMIRO_BUILD_DIR), starts its own Xvfb and prints one
 # line per figure, medians of RUNS runs, Sumiro and mpv measured side by side.
 # Usage: bench/perf/run.sh [RUNS]

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The replay's speed (not a test: CI never runs it). Builds the Release preset (or uses the
+# The replay's speed (not a test: CI runs it briefly). Builds the Release preset (or uses the
 # build in SUMIRO_BUILD_DIR) and runs sumiro_replay_bench RUNS times in an Xvfb of its own,
 # printing each run's medians and worst cases.
 # Usage: bench/replay/run.sh [RUNS] (or --quick: one short run)

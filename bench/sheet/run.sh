@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Benchmark of sumiro-sheet (not a test: CI never runs it): the CPU of whole runs of the command,
+# Benchmark of sumiro-sheet (not a test: CI runs it briefly): the CPU of whole runs of the command,
 # user and system time together, medians of RUNS runs, and the size of the PDF per page, beside
 # the goals; and the peak memory of a long list, one that repeats its kana. Builds the Release
 # preset, or uses the build in SUMIRO_BUILD_DIR.
-# Usage: bench/sheet/run.sh [RUNS]
+# Usage: bench/sheet/run.sh [RUNS] (or --quick: each figure once, without the long list)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 runs=${1:-9}
+quick=false
+if [[ $runs == --quick ]]; then
+    runs=1
+    quick=true
+fi
 
 if [[ -n ${SUMIRO_BUILD_DIR:-} ]]; then
     build=$(cd "$SUMIRO_BUILD_DIR" && pwd)
@@ -71,4 +76,4 @@ figure "the whole list of 71, vertical, 26 mm" 2 "<= 60 KB a page" --vertical --
 figure "a page of one kana, B5" 0.5 "none" --paper B5 ネ
 # The pages are written as they are done: the figure stays flat in the page count (goal <= 64 MB).
 peak "the 71 katakana once" "$(repeated_kana 1)"
-peak "7,100 kana, the 71 katakana 100 times" "$(repeated_kana 100)"
+$quick || peak "7,100 kana, the 71 katakana 100 times" "$(repeated_kana 100)"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Long use of Sumiro (not a test: CI never runs it): builds the Release preset and runs the soak,
+# Long use of Sumiro (not a test: CI runs it briefly): builds the Release preset and runs the soak,
 # SHOWINGS showings in one process, offscreen; about five seconds a showing.
 # Usage: bench/soak/run.sh [SHOWINGS]   (300 by default)
 set -euo pipefail
