@@ -131,9 +131,10 @@ int main(int argc, char *argv[])
     };
     // Only a frame that differs from the one before is painted: the others are on the screen.
     const ClipScene scene = ClipScene::forClip(kClip);
-    int changing = 1;
+    QList<int> changing = {0};
     for (int frame = 1; frame < Timeline::kFrameCount; ++frame)
-        changing += !scene.changed(frame - 1, frame).isEmpty();
+        if (!scene.changed(frame - 1, frame).isEmpty())
+            changing.append(frame);
     for (int k = 0; k < rounds; ++k) {
         // A showing, CPU time from the press to the completion.
         double cpu = CpuMs();
@@ -169,7 +170,8 @@ int main(int argc, char *argv[])
             }
             const std::map<qint64, double> frames = replayFrames(first);
             AddLateness(lateMs, frames, Replay::FrameMs(speed));
-            missed += changing - int(frames.size());
+            for (const int frame : changing)
+                missed += !frames.contains(frame);
             QTest::qWait(300);
         }
         // Pause, go on, back, forward: each press to its picture.
@@ -204,7 +206,7 @@ int main(int argc, char *argv[])
     lateMs.print("a replay's frame painted after it was due", "ms", "none > 20");
     showingLate.print("a showing's frame painted after it was due", "ms", "the same measure");
     std::printf("%-44s %d of %d\n", "a replay's new pictures never painted", missed,
-                rounds * 2 * changing);
+                rounds * 2 * int(changing.size()));
     normalSeconds.print("a replay, press to its end", "s", "5.0");
     slowSeconds.print("a slow replay, press to its end", "s", "10.0 +- 0.1");
     showingCpu.print("CPU of a showing", "ms", "as before");
