@@ -31,6 +31,12 @@ void PracticeView::setLayer(const QImage &layer)
     update();
 }
 
+void PracticeView::layerPainted(const QRect &part)
+{
+    // Now: an update would wait for the window's next update request, up to a frame late.
+    repaint(part);
+}
+
 void PracticeView::setBox(const QRectF &box)
 {
     m_box = box;

@@ -36,6 +36,11 @@ public:
     void setOverlay(const QPainterPath &path, const QColor &color);
 
     const QImage &layer() const { return m_layer; }
+    // The layer itself, for painting a part of it again without a copy of the whole; then
+    // layerPainted.
+    QImage &paintableLayer() { return m_layer; }
+    // That part (in the view's pixels) painted anew: shown now.
+    void layerPainted(const QRect &part);
     // The ink's own layer, at the device pixel ratio, and where on it ink is.
     const QImage &inkLayer() const { return m_inkLayer; }
     const QRectF &inkBounds() const { return m_inkBounds; }

@@ -9,6 +9,9 @@
 
 #include <QPainter>
 #include <QPushButton>
+#include <QTransform>
+
+#include <cstring>
 
 ReplayPanel::ReplayPanel(PracticeView &view, QObject *parent)
     : QObject(parent), m_view(view), m_controls(new ReplayControls(&view))
@@ -73,6 +76,7 @@ void ReplayPanel::offer(const ClipScene &scene)
         m_scene = &scene;
         m_sceneKey = scene.background().cacheKey();
         m_background = Background(scene, m_view.devicePixelRatioF());
+        m_finished = QImage();
     }
     m_moved = false;
     m_shown = -1;
@@ -108,16 +112,72 @@ void ReplayPanel::paint()
     const bool invites = phase == Replay::Phase::Idle || phase == Replay::Phase::Stepped;
     const int drawn = invites ? -1 - m_replay.frame() : m_replay.frame();
     if (drawn != m_drawn) {
+        draw(m_replay.frame(), invites);
         m_drawn = drawn;
-        m_view.setLayer(Picture(*m_scene, m_background, m_replay.frame(),
-                                invites ? QString::fromUtf16(PracticeTexts::kInvite) : QString()));
-        // Now: an update would wait for the window's next update request, up to a frame late.
-        m_view.repaint();
     }
     if (m_replay.shown() != m_shown) {
         m_shown = m_replay.shown();
         emit changed();
     }
+}
+
+void ReplayPanel::keepFinished(qsizetype finished)
+{
+    if (m_finished.isNull() || finished < m_finishedCount) {
+        m_finished = m_background.copy();
+        m_finishedCount = 0;
+    }
+    if (finished == m_finishedCount)
+        return;
+    QPainter painter(&m_finished);
+    painter.scale(0.5, 0.5);
+    m_scene->paintDone(painter, m_finishedCount, finished);
+    m_finishedCount = finished;
+}
+
+void ReplayPanel::draw(int frame, bool invites)
+{
+    QImage &layer = m_view.paintableLayer();
+    const qreal ratio = m_background.devicePixelRatio();
+    // From the frame drawn last, unless the text comes or goes or the layer is not ours.
+    const bool anew = m_drawn == kNothingDrawn || (m_drawn < 0) != invites ||
+                      layer.cacheKey() != m_layerKey || layer.size() != m_background.size() ||
+                      layer.devicePixelRatio() != ratio;
+    if (layer.size() != m_background.size() || layer.devicePixelRatio() != ratio) {
+        layer = QImage(m_background.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(ratio);
+    }
+    QRect pixels = layer.rect();
+    if (!anew) {
+        const int previous = m_drawn < 0 ? -1 - m_drawn : m_drawn;
+        const QRectF area = m_scene->changed(previous, frame);
+        pixels = QTransform::fromScale(0.5 * ratio, 0.5 * ratio)
+                     .mapRect(area)
+                     .toAlignedRect()
+                     .intersected(layer.rect());
+    }
+    const QRectF logical(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);
+    const qsizetype finished = m_scene->finished(frame);
+    keepFinished(finished);
+    if (!pixels.isEmpty()) {
+        // The finished strokes as they are cached, then what lies over them, as Picture paints.
+        const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            std::memcpy(layer.scanLine(y) + pixels.left() * 4,
+                        m_finished.constScanLine(y) + pixels.left() * 4, size_t(rowBytes));
+        QPainter painter(&layer);
+        painter.setClipRect(logical);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(0.5, 0.5);
+        m_scene->paintStrokes(painter, frame, finished);
+        if (invites) {
+            PracticePicture::Content content;
+            content.text = QString::fromUtf16(PracticeTexts::kInvite);
+            PracticePicture::Paint(painter, content);
+        }
+    }
+    m_layerKey = layer.cacheKey();
+    m_view.layerPainted(logical.toAlignedRect());
 }
 
 void ReplayPanel::update()

@@ -49,6 +49,10 @@ signals:
 private:
     void connectControls();
     void paint();
+    // The scene's frame (with the invitation, or not) in the view's layer, painting again only
+    // what differs from the frame it holds.
+    void draw(int frame, bool invites);
+    void keepFinished(qsizetype finished);
     void update();
     void updateControls();
 
@@ -58,6 +62,11 @@ private:
     const ClipScene *m_scene = nullptr;
     qint64 m_sceneKey = 0;
     QImage m_background;
+    // The background with the strokes finished so far, at the view's pixels.
+    QImage m_finished;
+    qsizetype m_finishedCount = 0;
+    // The view's layer as drawn last; another key: someone else's picture.
+    qint64 m_layerKey = 0;
     bool m_moved = false;
     qsizetype m_shown = -1;
     // The frame in the view's layer, as -1 - frame with the invitation over it.

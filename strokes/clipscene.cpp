@@ -12,6 +12,9 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QColor kPaper(255, 255, 255);
@@ -194,24 +197,71 @@ QImage ClipScene::frame(int frame) const
     return image;
 }
 
-void ClipScene::paintStrokes(QPainter &painter, int frame) const
+void ClipScene::paintDone(QPainter &painter, qsizetype from, qsizetype to) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    for (qsizetype i = 0; i < m_strokes.size() && m_timeline.started(i, frame); ++i) {
+    painter.setPen(strokePen(kDone));
+    for (qsizetype i = from; i < to; ++i)
+        painter.drawPath(m_strokes[i].path());
+    painter.restore();
+}
+
+qsizetype ClipScene::finished(int frame) const
+{
+    qsizetype n = 0;
+    while (n < m_strokes.size() && m_timeline.finished(n, frame))
+        ++n;
+    return n;
+}
+
+QRectF ClipScene::changed(int from, int to) const
+{
+    // The pen's half width, and a pixel for the edge's antialiasing.
+    constexpr double kPad = kPenWidth / 2 + 2;
+    // The digits' box is their ink: their antialiased edge lies just outside it.
+    constexpr double kNumberPad = 3;
+    QRectF area;
+    for (qsizetype i = 0; i < m_strokes.size(); ++i) {
         const StrokeTrace &stroke = m_strokes[i];
-        if (m_timeline.finished(i, frame)) {
-            painter.setPen(strokePen(kDone));
-            painter.drawPath(stroke.path());
+        const auto drawn = [&](int frame) {
+            if (!m_timeline.started(i, frame))
+                return -1.0;
+            if (m_timeline.finished(i, frame))
+                return std::numeric_limits<double>::infinity();
+            return m_timeline.progress(i, frame) * stroke.length();
+        };
+        const double before = drawn(from);
+        const double after = drawn(to);
+        if (before == after)
             continue;
-        }
+        if (before < 0 || after < 0)
+            area |= m_numbers[i].box.adjusted(-kNumberPad, -kNumberPad, kNumberPad, kNumberPad);
+        // A stroke that grows changes only along its new part; one that finishes, or goes back,
+        // changes colour all along.
+        const QRectF line = before < after && std::isfinite(after)
+                                ? stroke.bounds(std::max(before, 0.0), after)
+                                : stroke.path().boundingRect();
+        area |= line.adjusted(-kPad, -kPad, kPad, kPad);
+    }
+    return area;
+}
+
+void ClipScene::paintStrokes(QPainter &painter, int frame, qsizetype from) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qsizetype done = finished(frame);
+    paintDone(painter, std::min(from, done), done);
+    if (done < m_strokes.size() && m_timeline.started(done, frame)) {
+        const StrokeTrace &stroke = m_strokes[done];
         // The pen's round tip marks where the stroke begins, even before it moves.
         painter.setPen(Qt::NoPen);
         painter.setBrush(kActive);
         painter.drawEllipse(stroke.start(), kPenWidth / 2, kPenWidth / 2);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(strokePen(kActive));
-        painter.drawPath(stroke.leading(m_timeline.progress(i, frame) * stroke.length()));
+        painter.drawPath(stroke.leading(m_timeline.progress(done, frame) * stroke.length()));
     }
     for (qsizetype i = 0; i < m_strokes.size() && m_timeline.started(i, frame); ++i)
         paintNumber(painter, i);

@@ -56,8 +56,16 @@ public:
     const QList<NumberPlacer::Placement> &numbers() const { return m_numbers; }
 
     QImage frame(int frame) const;
-    // What frame() draws over the background, for drawing a moment of the clip at another scale.
-    void paintStrokes(QPainter &painter, int frame) const;
+    // What frame() draws over the background, for drawing a moment of the clip at another scale;
+    // the strokes before `from`, finished by then, taken as painted already (paintDone).
+    void paintStrokes(QPainter &painter, int frame, qsizetype from = 0) const;
+    // Strokes from..to-1 as they are once finished, without their numbers.
+    void paintDone(QPainter &painter, qsizetype from, qsizetype to) const;
+    // How many strokes are finished in a frame (a stroke finishes only after those before it).
+    qsizetype finished(int frame) const;
+    // Where frame `to` differs from frame `from`, in frame pixels: a picture of one turns into one
+    // of the other by painting this much again.
+    QRectF changed(int from, int to) const;
     const QImage &background() const { return m_background; }
     void paintNumber(QPainter &painter, qsizetype stroke) const;
 

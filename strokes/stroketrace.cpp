@@ -99,3 +99,21 @@ QPainterPath StrokeTrace::leading(double distance) const
     }
     return out;
 }
+
+QRectF StrokeTrace::bounds(double from, double to) const
+{
+    const QPointF first = pointAt(from);
+    double left = first.x(), right = first.x(), top = first.y(), bottom = first.y();
+    const auto add = [&](QPointF p) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    };
+    for (const Part &part : m_parts)
+        for (qsizetype k = 0; k < part.points.size(); ++k)
+            if (part.distances[k] > from && part.distances[k] < to)
+                add(part.points[k]);
+    add(pointAt(to));
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}

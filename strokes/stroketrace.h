@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRectF>
 
 // A stroke flattened into polylines (in frame pixels), measured along its length so that any
 // leading part of it can be drawn: the stroke "growing" from its start.
@@ -19,6 +20,8 @@ public:
     QPointF pointAt(double distance) const;
     // The first `distance` pixels of the stroke.
     QPainterPath leading(double distance) const;
+    // Where the stroke runs between two distances from its start (a line, not a pen's width).
+    QRectF bounds(double from, double to) const;
 
 private:
     struct Part

@@ -128,6 +128,8 @@ private slots:
     void picture();
     void numbers_data();
     void numbers();
+    void changedHoldsEveryDifference_data();
+    void changedHoldsEveryDifference();
 
 private:
     QList<ClipScene> m_scenes;
@@ -272,6 +274,48 @@ void ClipSceneTest::numbers()
             QVERIFY2(common(numbers[i], numbers[j], ink) == 0,
                      qPrintable(which + u" covers number %1"_s.arg(j + 1)));
         }
+    }
+}
+
+void ClipSceneTest::changedHoldsEveryDifference_data()
+{
+    QTest::addColumn<int>("clip");
+    QTest::addColumn<int>("step");
+    for (const int clip : {1, 6, 51, 71}) {
+        QTest::addRow("clip %d, frame by frame", clip) << clip << 1;
+        QTest::addRow("clip %d, a jump forward", clip) << clip << 37;
+        QTest::addRow("clip %d, back", clip) << clip << -23;
+    }
+}
+
+// A picture that paints only the changed area of the one before must come out as the whole next
+// frame: no pixel that differs may lie outside it.
+void ClipSceneTest::changedHoldsEveryDifference()
+{
+    QFETCH(int, clip);
+    QFETCH(int, step);
+    const ClipScene &scene = m_scenes[clip - 1];
+    QImage before = scene.frame(step > 0 ? 0 : Timeline::kFrameCount - 1);
+    for (int from = step > 0 ? 0 : Timeline::kFrameCount - 1;
+         from + step >= 0 && from + step < Timeline::kFrameCount; from += step) {
+        const QImage after = scene.frame(from + step);
+        const QRect area = scene.changed(from, from + step).toAlignedRect();
+        for (int y = 0; y < after.height(); ++y) {
+            const QRgb *p = reinterpret_cast<const QRgb *>(before.constScanLine(y));
+            const QRgb *q = reinterpret_cast<const QRgb *>(after.constScanLine(y));
+            for (int x = 0; x < after.width(); ++x)
+                if (p[x] != q[x] && !area.contains(x, y))
+                    QFAIL(qPrintable(
+                        u"frame %1 to %2: (%3, %4) changed outside %5, %6 %7 x %8"_s.arg(from)
+                            .arg(from + step)
+                            .arg(x)
+                            .arg(y)
+                            .arg(area.x())
+                            .arg(area.y())
+                            .arg(area.width())
+                            .arg(area.height())));
+        }
+        before = after;
     }
 }
 

@@ -9,6 +9,8 @@
 #include "kanatable.h"
 #include "practice.h"
 #include "practiceview.h"
+#include "shared/figure.h"
+#include "shared/paintlog.h"
 #include "strokechecker.h"
 #include "strokedata.h"
 #include "support/processinfo.h"
@@ -25,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,58 +36,60 @@
 
 namespace {
 
-// Counts the view's paints: a paint event seen here has been painted once its delivery returns.
-class PaintCounter final : public QObject
+// When the view last received a motion, on the log's clock: the time from the pointer's move to
+// it is the X server's and the system's, the time after it the program's.
+class MotionArrival final : public QObject
 {
 public:
-    int paints = 0;
+    MotionArrival(QWidget &view, const PaintLog &log) : m_log(log)
+    {
+        view.installEventFilter(this);
+    }
+    double ms = -1;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+        if (event->type() == QEvent::MouseMove)
+            ms = m_log.now();
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    const PaintLog &m_log;
 };
 
-struct Figure
+// One motion of the long drag, taken apart: the X server's part (the motion's way to the
+// program), the program's (to its paint, the paint) and the flush of the paint to the screen.
+struct Motion
 {
-    QList<double> ms;
-    int lost = 0; // waits that timed out, never painted
-    void print(const char *name, const char *goal) const
-    {
-        QList<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        const auto at = [&](double share) {
-            return sorted.isEmpty() ? 0 : sorted[qsizetype(share * double(sorted.size() - 1))];
-        };
-        std::printf("%-40s median %8.3f  p99 %8.3f  worst %8.3f ms  (%lld samples, %d lost; "
-                    "goal: %s)\n",
-                    name, at(0.5), at(0.99), at(1), qlonglong(sorted.size()), lost, goal);
-    }
+    double ms;        // pointer moved -> ink on the screen
+    double arrivedMs; // pointer moved -> the view received the motion
+    double paintedMs; // pointer moved -> the paint ended
+    double paintMs;   // the paint itself
+    int paintedPixels;
+    // The main thread meanwhile: its CPU time (it spins, so all of the time if it is given the
+    // CPU), the times it waited (for the X server) and the times the system took the CPU away.
+    double cpuMs;
+    long waited;
+    long preempted;
+    double at; // seconds into the drag
 };
 
-constexpr int kPaintTimeoutMs = 500;
-
-// Spins the event loop until the view has painted again; the time it took, or -1.
-double UntilPainted(const PaintCounter &counter, const QElapsedTimer &since)
+struct ThreadUsage
 {
-    const int before = counter.paints;
-    while (counter.paints == before) {
-        if (since.elapsed() > kPaintTimeoutMs)
-            return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return double(since.nsecsElapsed()) / 1e6;
-}
+    double cpuMs;
+    long waited;
+    long preempted;
+};
 
-void Add(Figure &figure, double ms)
+ThreadUsage MainThreadUsage()
 {
-    if (ms < 0)
-        ++figure.lost;
-    else
-        figure.ms.append(ms);
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000,
+            usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
 struct Options
@@ -128,8 +134,7 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
     Practice &practice = form.practice();
-    PaintCounter counter;
-    practice.view()->installEventFilter(&counter);
+    PaintLog log(*practice.view());
     const auto global = [&](QPointF strokeBox) {
         return form.Panel1->mapToGlobal(Practice::FromStrokeBox(strokeBox).toPoint());
     };
@@ -145,11 +150,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     for (int k = 0; k < rounds; ++k) {
-        QElapsedTimer t;
-        t.start();
-        practice.showingStarted();
-        practice.showingEnded(kClip + k % 2);
-        Add(invitation, UntilPainted(counter, t));
+        invitation.add(log.timeToPaint([&] {
+            practice.showingStarted();
+            practice.showingEnded(kClip + k % 2);
+        }));
     }
     practice.showingEnded(kClip);
 
@@ -160,10 +164,7 @@ int main(int argc, char *argv[])
         practice.showingEnded(kClip);
         pointer.moveTo(global(strokes.line(0).first()));
         QTest::qWait(20);
-        QElapsedTimer t;
-        t.start();
-        pointer.setButton(true);
-        Add(firstPress, UntilPainted(counter, t));
+        firstPress.add(log.timeToPaint([&] { pointer.setButton(true); }));
         pointer.setButton(false);
         QTest::qWait(20);
     }
@@ -184,10 +185,7 @@ int main(int argc, char *argv[])
                 if (global(p) == last)
                     continue;
                 last = global(p);
-                QElapsedTimer t;
-                t.start();
-                pointer.moveTo(last);
-                Add(ink, UntilPainted(counter, t));
+                ink.add(log.timeToPaint([&] { pointer.moveTo(last); }));
             }
             pointer.setButton(false);
             QTest::qWait(10);
@@ -200,6 +198,8 @@ int main(int argc, char *argv[])
     constexpr int kSlices = 6;
     QList<Figure> slices(kSlices);
     Figure drag;
+    QList<Motion> motionsTaken;
+    MotionArrival arrival(*practice.view(), log);
     const auto eight = [](double seconds) {
         const double a = 2 * std::numbers::pi * seconds;
         return QPointF(54.5 + 40 * std::sin(a / 1.3), 54.5 + 40 * std::sin(a / 1.7 + 0.5));
@@ -224,22 +224,33 @@ int main(int argc, char *argv[])
         if (to == last)
             continue;
         last = to;
-        QElapsedTimer t;
-        t.start();
-        pointer.moveTo(to);
-        const double ms = UntilPainted(counter, t);
-        Add(drag, ms);
-        Add(slices[int(std::min<qint64>(kSlices - 1, now * kSlices / dragNs))], ms);
+        const qsizetype paintsBefore = log.paints().size();
+        const ThreadUsage usage = MainThreadUsage();
+        const double movedAt = log.now();
+        const double ms = log.timeToPaint([&] { pointer.moveTo(to); });
+        const ThreadUsage used = MainThreadUsage();
+        Motion motion{};
+        motion.ms = ms;
+        motion.arrivedMs = arrival.ms >= movedAt ? arrival.ms - movedAt : -1;
+        motion.paintedMs = -1;
+        motion.at = double(now) / 1e9;
+        motion.cpuMs = used.cpuMs - usage.cpuMs;
+        motion.waited = used.waited - usage.waited;
+        motion.preempted = used.preempted - usage.preempted;
+        for (qsizetype i = paintsBefore; i < log.paints().size(); ++i) {
+            const PaintLog::Paint &paint = log.paints()[i];
+            motion.paintedMs = paint.ms - movedAt;
+            motion.paintMs += paint.paintMs;
+            motion.paintedPixels += paint.area.width() * paint.area.height();
+        }
+        motionsTaken.append(motion);
+        drag.add(ms);
+        slices[int(std::min<qint64>(kSlices - 1, now * kSlices / dragNs))].add(ms);
         ++motions;
     }
     const qint64 rssAfter = ProcessInfo::StatusKb("VmRSS");
     Figure release;
-    {
-        QElapsedTimer t;
-        t.start();
-        pointer.setButton(false);
-        Add(release, UntilPainted(counter, t));
-    }
+    release.add(log.timeToPaint([&] { pointer.setButton(false); }));
     const auto verdict = practice.session()->lastVerdict();
 
     // The check of one stroke, over every stroke of every kana.
@@ -254,7 +265,7 @@ int main(int argc, char *argv[])
                 QElapsedTimer t;
                 t.start();
                 const auto result = checker.check(trace, due);
-                check.ms.append(double(t.nsecsElapsed()) / 1e6);
+                check.values.append(double(t.nsecsElapsed()) / 1e6);
                 Q_UNUSED(result);
             }
         }
@@ -262,23 +273,34 @@ int main(int argc, char *argv[])
 
     std::printf("Practice benchmark (katakana edition, Xvfb, pointer through XTest%s)\n",
                 options.quick ? ", quick" : "");
-    ink.print("pointer motion -> ink painted", "median <= 4, worst <= 16");
+    ink.print("pointer motion -> ink painted", "ms", "median <= 4, worst <= 16");
     std::printf("a drag of %.0f s without lifting: %lld motions\n", options.dragSeconds,
                 qlonglong(motions));
-    drag.print("  pointer motion -> ink painted", "median <= 4, worst <= 16");
+    drag.print("  pointer motion -> ink painted", "ms", "median <= 4, worst <= 16");
     for (int s = 0; s < kSlices; ++s) {
         const QByteArray name = QStringLiteral("    %1-%2 s")
                                     .arg(options.dragSeconds * s / kSlices, 0, 'g', 3)
                                     .arg(options.dragSeconds * (s + 1) / kSlices, 0, 'g', 3)
                                     .toUtf8();
-        slices[s].print(name.constData(), "the same throughout");
+        slices[s].print(name.constData(), "ms", "the same throughout");
+    }
+    // What the slowest motions were: the X server's part, the program's, the flush.
+    std::sort(motionsTaken.begin(), motionsTaken.end(),
+              [](const Motion &a, const Motion &b) { return a.ms > b.ms; });
+    std::printf("  the slowest motions, ms: on the screen (the motion arrived; painted; the paint "
+                "took; pixels painted; at s; main thread's CPU ms, waits, preemptions)\n");
+    for (qsizetype i = 0; i < std::min<qsizetype>(10, motionsTaken.size()); ++i) {
+        const Motion &m = motionsTaken[i];
+        std::printf("    %7.2f  (%7.2f; %7.2f; %6.2f; %d; %.1f; %.2f, %ld, %ld)\n", m.ms,
+                    m.arrivedMs, m.paintedMs, m.paintMs, m.paintedPixels, m.at, m.cpuMs, m.waited,
+                    m.preempted);
     }
     std::printf("%-40s start %8lld  end %8lld kB  (goal: flat)\n", "  memory (VmRSS)",
                 qlonglong(rssBefore), qlonglong(rssAfter));
-    release.print("  release -> refusal painted", "none");
-    check.print("checking one stroke", "<= 1");
-    firstPress.print("first press -> clean sheet painted", "<= 16");
-    invitation.print("showing's end -> invitation painted",
+    release.print("  release -> refusal painted", "ms", "none");
+    check.print("checking one stroke", "ms", "<= 1");
+    firstPress.print("first press -> clean sheet painted", "ms", "<= 16");
+    invitation.print("showing's end -> invitation painted", "ms",
                      "none; the stroke data is read here, not at start");
     form.close();
     // The drag is far longer than any stroke: it must have been refused, and painted throughout.
@@ -286,7 +308,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the drag without lifting was not refused as no stroke\n");
         return 1;
     }
-    if (ink.ms.isEmpty() || drag.ms.isEmpty() || release.ms.isEmpty()) {
+    if (ink.values.isEmpty() || drag.values.isEmpty() || release.values.isEmpty()) {
         std::fprintf(stderr, "the ink was never painted\n");
         return 1;
     }
