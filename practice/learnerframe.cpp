@@ -20,9 +20,12 @@ void LearnerFrame::clear()
     m_normal = {};
     m_right = {};
     // The priors: size 1 and no turn, no shift, each as sure as its spread says.
-    const double size = 1 / (T::kFrameSizeSpread * T::kFrameSizeSpread);
+    const bool anywhere = m_placement == Placement::Anywhere;
+    const double sizeSpread = anywhere ? T::kAnywhereSizeSpread : T::kFrameSizeSpread;
+    const double shiftSpread = anywhere ? T::kAnywhereShiftSpread : T::kFrameShiftSpread;
+    const double size = 1 / (sizeSpread * sizeSpread);
     const double turn = 1 / (T::kFrameTurnSpread * T::kFrameTurnSpread);
-    const double shift = 1 / (T::kFrameShiftSpread * T::kFrameShiftSpread);
+    const double shift = 1 / (shiftSpread * shiftSpread);
     m_normal[0][0] = size;
     m_normal[1][1] = turn;
     m_normal[2][2] = shift;

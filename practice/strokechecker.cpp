@@ -1,6 +1,7 @@
 #include "strokechecker.h"
 
 #include "checkthresholds.h"
+#include "clipscene.h"
 #include "learnerframe.h"
 
 #include <QLineF>
@@ -132,8 +133,11 @@ bool IsClosedLoop(const QPolygonF &line, double length)
 
 StrokeChecker::StrokeChecker(const QList<Stroke> &strokes)
 {
-    for (const Stroke &stroke : strokes)
+    for (const Stroke &stroke : strokes) {
         m_models.append(ModelOf(stroke.path));
+        m_extent = m_extent.isNull() ? m_models.last().line.boundingRect()
+                                     : m_extent | m_models.last().line.boundingRect();
+    }
 }
 
 QPolygonF StrokeChecker::Flatten(const QPainterPath &path)
@@ -346,10 +350,46 @@ StrokeChecker::Fit StrokeChecker::FitToCircle(const QPolygonF &drawn, const QPol
     return fit;
 }
 
-StrokeChecker::Fit StrokeChecker::fit(const QPolygonF &drawn, qsizetype stroke,
+bool StrokeChecker::placedAsModel(QPolygonF &drawn, qsizetype stroke) const
+{
+    const Model &model = m_models[stroke];
+    if (drawn.size() < 2)
+        return false;
+    const QPolygonF a = Resample(drawn, T::kSamples);
+    const QPolygonF b = Resample(model.line, T::kSamples);
+    const QPointF at = Centroid(a);
+    const QPointF own = Centroid(b);
+    // The kana at its least size about where this stroke lies must fit in the box.
+    const QRectF least = QTransform()
+                             .translate(at.x(), at.y())
+                             .scale(T::kAnywhereSizeMin, T::kAnywhereSizeMin)
+                             .translate(-own.x(), -own.y())
+                             .mapRect(m_extent);
+    const double box = ClipScene::kStrokeBox;
+    if (least.left() < -T::kPlace || least.top() < -T::kPlace || least.right() > box + T::kPlace ||
+        least.bottom() > box + T::kPlace)
+        return false;
+    const double drawnRadius = MeanRadius(a);
+    const double size = std::clamp(drawnRadius > 0 ? drawnRadius / MeanRadius(b) : 1,
+                                   T::kAnywhereSizeMin / T::kAnywhereSizeSlack,
+                                   T::kAnywhereSizeMax * T::kAnywhereSizeSlack);
+    drawn = QTransform()
+                .translate(own.x(), own.y())
+                .scale(1 / size, 1 / size)
+                .translate(-at.x(), -at.y())
+                .map(drawn);
+    return true;
+}
+
+StrokeChecker::Fit StrokeChecker::fit(QPolygonF drawn, qsizetype stroke,
                                       const LearnerFrame &frame) const
 {
     const Model &model = m_models[stroke];
+    // Written from memory, the first stroke says where the kana is and how large: it is compared
+    // with each stroke as if it lay in that stroke's place at that stroke's size.
+    if (frame.placement() == LearnerFrame::Placement::Anywhere && frame.strokes() == 0 &&
+        !placedAsModel(drawn, stroke))
+        return {};
     if (model.circle)
         return FitToCircle(drawn, model.line, frame);
     Fit best = FitTo(drawn, model.line, false, model.withoutHook, frame);
