@@ -37,6 +37,8 @@ public:
     // How far the frame may be off at a point of the model's box (the spread of the fit there,
     // in units): wide before any stroke, narrow near the strokes accepted, wider far from them.
     double uncertainty(QPointF modelPoint) const;
+    // How far the frame's size may be off, as a share (the spread of its fit).
+    double sizeUncertainty() const;
 
     // An accepted stroke: the line drawn, in the learner's box, and its model's line.
     void add(const QPolygonF &drawn, const QPolygonF &model);

@@ -291,7 +291,16 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
     if (QLineF(Centroid(a), Centroid(b)).length() > PlaceBound(frame, Centroid(b)))
         return fit;
     QPolygonF shape = Centred(a);
-    if (first) {
+    if (frame.placement() == LearnerFrame::Placement::Anywhere) {
+        // Written from memory, the frame's size stays unsure over the first strokes: the shape
+        // is compared at its model's size, within as much as the frame may be off.
+        const double drawnRadius = MeanRadius(a);
+        const double size = drawnRadius > 0 ? MeanRadius(b) / drawnRadius : 1;
+        const double freedom = 1 + T::kAnywhereSizeFreedom * frame.sizeUncertainty();
+        shape = QTransform::fromScale(std::clamp(size, 1 / freedom, freedom),
+                                      std::clamp(size, 1 / freedom, freedom))
+                    .map(shape);
+    } else if (first) {
         // Before any frame, the learner's size is not known: the first stroke is compared at
         // its model's size, within the bounds of the frame's.
         const double drawnRadius = MeanRadius(a);

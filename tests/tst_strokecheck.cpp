@@ -372,6 +372,7 @@ enum class Memory
     Distorted,
     InOrder,
     Reversed,
+    ReversedTold,
     LaterFirst,
     LookAlike,
     OtherKana
@@ -448,11 +449,13 @@ Tally MeasureFromMemory(Memory which, const QString &typeface)
                 const StrokeChecker &other = CheckerOf(m);
                 if (m == n || other.strokeCount() != checker.strokeCount())
                     continue;
-                const Hands::Kana hand = FromMemory(other, true, quint32(n * 1000 + m));
+                const Hands::Kana hand = FromMemory(other, false, quint32(n * 1000 + m));
                 LearnerFrame frame(kAnywhere);
                 for (qsizetype i = 0; i < checker.strokeCount(); ++i) {
                     const Verdict verdict = checker.check(hand[i], i, frame);
-                    if (Apart(other.line(i), checker.line(i)) > kDiffer) {
+                    // The first stroke's place in the kana is the learner's to choose.
+                    if ((i == 0 ? ShapeApart(other.line(i), checker.line(i))
+                                : Apart(other.line(i), checker.line(i))) > kDiffer) {
                         tally.count(verdict != Verdict::Right, n);
                         if (verdict == Verdict::Right)
                             tally.notRefused << KanaOf(m) + u"→"_qs + KanaOf(n);
@@ -479,7 +482,7 @@ Tally MeasureFromMemory(Memory which, const QString &typeface)
                 tally.countKana(Written(checker, Hands::PlacedAnywhere(hand, seed), kAnywhere), n);
                 continue;
             }
-            const Hands::Kana hand = FromMemory(checker, which != Memory::InOrder, seed);
+            const Hands::Kana hand = FromMemory(checker, which == Memory::Distorted, seed);
             if (which == Memory::Distorted || which == Memory::InOrder) {
                 tally.countKana(Written(checker, hand, kAnywhere), n);
                 continue;
@@ -487,10 +490,13 @@ Tally MeasureFromMemory(Memory which, const QString &typeface)
             LearnerFrame frame(kAnywhere);
             for (qsizetype i = 0; i < checker.strokeCount(); ++i) {
                 const QPolygonF &line = checker.line(i);
-                if (which == Memory::Reversed && StrokeChecker::Length(line) > 10 &&
-                    !checker.isCircle(i))
-                    tally.count(checker.check(Reversed(hand[i]), i, frame) == Verdict::Backwards,
+                if ((which == Memory::Reversed || which == Memory::ReversedTold) &&
+                    StrokeChecker::Length(line) > 10 && !checker.isCircle(i)) {
+                    const Verdict verdict = checker.check(Reversed(hand[i]), i, frame);
+                    tally.count(which == Memory::Reversed ? verdict != Verdict::Right
+                                                          : verdict == Verdict::Backwards,
                                 n);
+                }
                 if (which == Memory::LaterFirst) {
                     for (qsizetype j = i + 1; j < checker.strokeCount(); ++j) {
                         // The first stroke's place in the kana is the learner's to choose.
@@ -596,26 +602,27 @@ void StrokeCheckTest::qualityFromMemory_data()
     QTest::addColumn<Memory>("which");
     QTest::addColumn<QString>("typeface");
     QTest::addColumn<double>("goal"); // least share of hits, in per cent
-    // Short of the goal of 97 % where a bound below says so: the dakuten's ticks, placed by a frame
-    // that one or two strokes have not yet sized.
-    const QMap<QString, double> reached{{u"BIZ UDGothic"_qs, 86.3},
-                                        {u"BIZ UDMincho"_qs, 89.9},
-                                        {u"Klee One"_qs, 91.5},
-                                        {u"Noto Serif CJK JP"_qs, 90.0}};
+    // The least share reached, where it falls short of the goal of 97 %: BIZ UDGothic's strokes
+    // and UDMincho's hiragana, cut from even lines whose hooks and loops lie furthest from a
+    // hand's, and the dakuten's ticks, placed where a frame of two or three strokes puts them.
+    const QMap<QString, double> reached{{u"BIZ UDGothic"_qs, 92.6}, {u"BIZ UDMincho"_qs, 96.7}};
     for (const QString &typeface : Hands::Typefaces())
         QTest::addRow("%s: accepted", qPrintable(typeface))
             << Memory::Typeface << typeface << reached.value(typeface, 97.0);
     const auto add = [](const char *name, Memory which, double goal) {
         QTest::addRow("%s", name) << which << QString() << goal;
     };
-    add("KanjiVG's strokes, every distortion: accepted", Memory::Distorted, 92.1); // goal 97
-    add("every stroke traced in order: accepted", Memory::InOrder, 95.1);          // goal 97
-    // Those missed are strokes whose frame is too far off to take them either way.
-    add("reversed (longer than 10 units): backwards", Memory::Reversed, 93.4); // goal 100
-    add("a later stroke first: refused", Memory::LaterFirst, 97.0);            // goal 100
+    add("KanjiVG's strokes, every distortion: accepted", Memory::Distorted, 97);
+    add("every stroke traced in order: accepted", Memory::InOrder, 99.6);
+    add("reversed (longer than 10 units): refused", Memory::Reversed, 100);
+    // Those not told backwards are refused as another stroke's or as no stroke.
+    add("reversed (longer than 10 units): backwards", Memory::ReversedTold, 99.6);
+    // Short of 100 %: ふ's and ぶ's third stroke written first, a short curve as like the first
+    // as a first stroke can show with its place in the kana still the learner's.
+    add("a later stroke first: refused", Memory::LaterFirst, 99.8);
     add("look-alike kana written through: refused", Memory::LookAlike, 100);
     add("another kana of as many strokes: refused at its first wrong stroke", Memory::OtherKana,
-        87.8); // goal 90
+        96.2);
 }
 
 // The same hands written from memory: no model under them, each kana anywhere in the box at
@@ -658,11 +665,21 @@ void StrokeCheckTest::meanDistanceOfKnownLines()
 void StrokeCheckTest::frameFindsWhereAndHowLargeTheKanaIs_data()
 {
     QTest::addColumn<QTransform>("placed"); // from the box's frame to the learner's
-    QTest::addRow("the box's own") << QTransform();
-    QTest::addRow("shifted") << QTransform::fromTranslate(7, -5);
-    QTest::addRow("smaller, towards the corner") << QTransform().translate(10, 10).scale(0.8, 0.8);
+    QTest::addColumn<LearnerFrame::Placement>("placement");
+    constexpr auto traced = LearnerFrame::Placement::Traced;
+    QTest::addRow("the box's own") << QTransform() << traced;
+    QTest::addRow("shifted") << QTransform::fromTranslate(7, -5) << traced;
+    QTest::addRow("smaller, towards the corner")
+        << QTransform().translate(10, 10).scale(0.8, 0.8) << traced;
     QTest::addRow("larger and turned")
-        << QTransform().translate(54.5, 54.5).rotate(4).scale(1.15, 1.15).translate(-54.5, -54.5);
+        << QTransform().translate(54.5, 54.5).rotate(4).scale(1.15, 1.15).translate(-54.5, -54.5)
+        << traced;
+    // From memory, where each stroke lies far from its model: paired with it where they lie,
+    // a stroke's points would be walked to the model's nearest end.
+    QTest::addRow("from memory, at 60 %% in the lower right corner")
+        << QTransform().translate(45, 45).scale(0.6, 0.6) << kAnywhere;
+    QTest::addRow("from memory, at 120 %% towards the upper left")
+        << QTransform().translate(-12, -10).scale(1.2, 1.2) << kAnywhere;
 }
 
 // With a kana of many strokes drawn, the frame takes every stroke back onto its model (to within
@@ -670,11 +687,12 @@ void StrokeCheckTest::frameFindsWhereAndHowLargeTheKanaIs_data()
 void StrokeCheckTest::frameFindsWhereAndHowLargeTheKanaIs()
 {
     QFETCH(QTransform, placed);
+    QFETCH(LearnerFrame::Placement, placement);
     for (int n = 1; n <= RSMaxNum; ++n) {
         const StrokeChecker &checker = CheckerOf(n);
         if (checker.strokeCount() < 4)
             continue;
-        LearnerFrame frame;
+        LearnerFrame frame(placement);
         for (qsizetype i = 0; i < checker.strokeCount(); ++i)
             frame.add(placed.map(checker.line(i)), checker.line(i));
         for (qsizetype i = 0; i < checker.strokeCount(); ++i) {
