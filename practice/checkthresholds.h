@@ -28,6 +28,27 @@ inline constexpr double kFrameSizeSpread = 0.2;
 inline constexpr double kFrameTurnSpread = 6 * kDegree;
 inline constexpr double kFrameStrokeSpread = 3;
 
+// A kana written from memory lies anywhere in the box at the sizes a hand makes there, from
+// kAnywhereSizeMin to kAnywhereSizeMax of the model's. Its first stroke is compared at the model's
+// size, the drawn line taken to its model's place and grown or shrunk to its size within that
+// range, and further by kAnywhereSizeSlack (one stroke of a hand's kana is that much longer or
+// shorter than the rest); it is out of place where its kana, at the least size, would not fit in
+// the box, give or take kPlace (a stroke's own misplacing).
+inline constexpr double kAnywhereSizeMin = 0.6;
+inline constexpr double kAnywhereSizeMax = 1.2;
+inline constexpr double kAnywhereSizeSlack = 1.15;
+// Its frame's priors only keep the fit defined before the strokes say more: a shift of a quarter
+// of the box, a size three times as unsure as it can be (a tighter prior draws a kana written at
+// 60 % towards the box's own size, and its far strokes, the dakuten's, several units off). Each
+// stroke counts as sure as kAnywhereStrokeSpread: a stroke written without the model lies further
+// off on its own than a traced one, and the place bound widens by as much.
+inline constexpr double kAnywhereShiftSpread = 27;
+inline constexpr double kAnywhereSizeSpread = 3;
+inline constexpr double kAnywhereStrokeSpread = 4;
+// Over the strokes after the first, each is compared at its model's size within this many times
+// the spread of the frame's size: one or two strokes leave it unsure by a tenth or more.
+inline constexpr double kAnywhereSizeFreedom = 2;
+
 // The drawn line's centre (the mean of its resampled points) within kPlace of the model's, in
 // the learner's frame, and further by as much as the frame may be off there (its fit's spread):
 // 11 to 15 more before any stroke (the kana's shift and size not yet known), a few more for a

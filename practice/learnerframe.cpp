@@ -4,6 +4,8 @@
 #include "clipscene.h"
 #include "strokechecker.h"
 
+#include <QLineF>
+
 #include <cmath>
 #include <utility>
 
@@ -13,6 +15,19 @@ namespace {
 
 constexpr double kCentre = ClipScene::kStrokeBox / 2;
 
+// The points about their centre, at a mean distance of one from it.
+QPolygonF Normalised(const QPolygonF &points)
+{
+    QPointF centre;
+    for (const QPointF &p : points)
+        centre += p / double(points.size());
+    double radius = 0;
+    for (const QPointF &p : points)
+        radius += QLineF(p, centre).length() / double(points.size());
+    const double scale = radius > 0 ? 1 / radius : 1;
+    return QTransform().scale(scale, scale).translate(-centre.x(), -centre.y()).map(points);
+}
+
 } // namespace
 
 void LearnerFrame::clear()
@@ -20,9 +35,12 @@ void LearnerFrame::clear()
     m_normal = {};
     m_right = {};
     // The priors: size 1 and no turn, no shift, each as sure as its spread says.
-    const double size = 1 / (T::kFrameSizeSpread * T::kFrameSizeSpread);
+    const bool anywhere = m_placement == Placement::Anywhere;
+    const double sizeSpread = anywhere ? T::kAnywhereSizeSpread : T::kFrameSizeSpread;
+    const double shiftSpread = anywhere ? T::kAnywhereShiftSpread : T::kFrameShiftSpread;
+    const double size = 1 / (sizeSpread * sizeSpread);
     const double turn = 1 / (T::kFrameTurnSpread * T::kFrameTurnSpread);
-    const double shift = 1 / (T::kFrameShiftSpread * T::kFrameShiftSpread);
+    const double shift = 1 / (shiftSpread * shiftSpread);
     m_normal[0][0] = size;
     m_normal[1][1] = turn;
     m_normal[2][2] = shift;
@@ -39,11 +57,18 @@ void LearnerFrame::add(const QPolygonF &drawn, const QPolygonF &model)
     const QPolygonF a = StrokeChecker::Resample(drawn, T::kSamples);
     const QPolygonF b = StrokeChecker::Resample(model, T::kSamples);
     QList<std::pair<int, int>> pairs;
-    StrokeChecker::MeanDistance(a, b, &pairs);
+    // Paired where the two lie alike: in place, as when traced, or each about its own centre at
+    // one size, as when the kana lies anywhere at any size (pairing them where they lie would
+    // walk a far line to the model's nearest end).
+    if (m_placement == Placement::Anywhere)
+        StrokeChecker::MeanDistance(Normalised(a), Normalised(b), &pairs);
+    else
+        StrokeChecker::MeanDistance(a, b, &pairs);
     // A stroke counts as one observation however many points it has: its points move together
     // when the learner places the stroke a little off.
-    const double weight =
-        1 / (T::kFrameStrokeSpread * T::kFrameStrokeSpread * double(pairs.size()));
+    const double spread =
+        m_placement == Placement::Anywhere ? T::kAnywhereStrokeSpread : T::kFrameStrokeSpread;
+    const double weight = 1 / (spread * spread * double(pairs.size()));
     for (const auto &[i, j] : std::as_const(pairs)) {
         const QPointF u = b[j] - QPointF(kCentre, kCentre);
         const QPointF v = a[i] - QPointF(kCentre, kCentre);
@@ -106,4 +131,9 @@ double LearnerFrame::uncertainty(QPointF modelPoint) const
         for (int c = 0; c < 4; ++c)
             variance += m_spread[r][c] * (rowX[r] * rowX[c] + rowY[r] * rowY[c]);
     return std::sqrt(std::max(0.0, variance));
+}
+
+double LearnerFrame::sizeUncertainty() const
+{
+    return std::sqrt(std::max(0.0, m_spread[0][0] + m_spread[1][1]));
 }

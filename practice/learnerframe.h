@@ -10,10 +10,24 @@
 // so far, each drawn line paired point by point with its model. Few strokes say little about
 // size and turn, so the fit is drawn towards the box's own frame by priors that the strokes
 // outweigh as they come (a ridge regression). The practice holds one per kana; the check takes it.
+// A kana traced over the model lies near the box's own frame; one written from memory may lie
+// anywhere the box allows, at any size a hand makes, so its priors are wide and its first stroke
+// is checked by its shape and its place within the kana alone.
 class LearnerFrame
 {
 public:
-    LearnerFrame() { clear(); }
+    enum class Placement
+    {
+        Traced,  // over the model's outline: near the box's own frame
+        Anywhere // from memory: anywhere in the box, kAnywhereSizeMin..kAnywhereSizeMax in size
+    };
+
+    explicit LearnerFrame(Placement placement = Placement::Traced) : m_placement(placement)
+    {
+        clear();
+    }
+
+    Placement placement() const { return m_placement; }
 
     // The strokes accepted into the frame; none: the box's own, where the first stroke is checked.
     qsizetype strokes() const { return m_strokes; }
@@ -23,6 +37,8 @@ public:
     // How far the frame may be off at a point of the model's box (the spread of the fit there,
     // in units): wide before any stroke, narrow near the strokes accepted, wider far from them.
     double uncertainty(QPointF modelPoint) const;
+    // How far the frame's size may be off, as a share (the spread of its fit).
+    double sizeUncertainty() const;
 
     // An accepted stroke: the line drawn, in the learner's box, and its model's line.
     void add(const QPolygonF &drawn, const QPolygonF &model);
@@ -37,6 +53,7 @@ private:
     std::array<double, 4> m_right{};
     std::array<std::array<double, 4>, 4>
         m_spread{}; // the fit's covariance, the inverse of m_normal
+    Placement m_placement;
     qsizetype m_strokes = 0;
     QTransform m_toModel;
 };

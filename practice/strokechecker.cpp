@@ -1,6 +1,7 @@
 #include "strokechecker.h"
 
 #include "checkthresholds.h"
+#include "clipscene.h"
 #include "learnerframe.h"
 
 #include <QLineF>
@@ -132,8 +133,11 @@ bool IsClosedLoop(const QPolygonF &line, double length)
 
 StrokeChecker::StrokeChecker(const QList<Stroke> &strokes)
 {
-    for (const Stroke &stroke : strokes)
+    for (const Stroke &stroke : strokes) {
         m_models.append(ModelOf(stroke.path));
+        m_extent = m_extent.isNull() ? m_models.last().line.boundingRect()
+                                     : m_extent | m_models.last().line.boundingRect();
+    }
 }
 
 QPolygonF StrokeChecker::Flatten(const QPainterPath &path)
@@ -287,7 +291,16 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
     if (QLineF(Centroid(a), Centroid(b)).length() > PlaceBound(frame, Centroid(b)))
         return fit;
     QPolygonF shape = Centred(a);
-    if (first) {
+    if (frame.placement() == LearnerFrame::Placement::Anywhere) {
+        // Written from memory, the frame's size stays unsure over the first strokes: the shape
+        // is compared at its model's size, within as much as the frame may be off.
+        const double drawnRadius = MeanRadius(a);
+        const double size = drawnRadius > 0 ? MeanRadius(b) / drawnRadius : 1;
+        const double freedom = 1 + T::kAnywhereSizeFreedom * frame.sizeUncertainty();
+        shape = QTransform::fromScale(std::clamp(size, 1 / freedom, freedom),
+                                      std::clamp(size, 1 / freedom, freedom))
+                    .map(shape);
+    } else if (first) {
         // Before any frame, the learner's size is not known: the first stroke is compared at
         // its model's size, within the bounds of the frame's.
         const double drawnRadius = MeanRadius(a);
@@ -346,10 +359,46 @@ StrokeChecker::Fit StrokeChecker::FitToCircle(const QPolygonF &drawn, const QPol
     return fit;
 }
 
-StrokeChecker::Fit StrokeChecker::fit(const QPolygonF &drawn, qsizetype stroke,
+bool StrokeChecker::placedAsModel(QPolygonF &drawn, qsizetype stroke) const
+{
+    const Model &model = m_models[stroke];
+    if (drawn.size() < 2)
+        return false;
+    const QPolygonF a = Resample(drawn, T::kSamples);
+    const QPolygonF b = Resample(model.line, T::kSamples);
+    const QPointF at = Centroid(a);
+    const QPointF own = Centroid(b);
+    // The kana at its least size about where this stroke lies must fit in the box.
+    const QRectF least = QTransform()
+                             .translate(at.x(), at.y())
+                             .scale(T::kAnywhereSizeMin, T::kAnywhereSizeMin)
+                             .translate(-own.x(), -own.y())
+                             .mapRect(m_extent);
+    const double box = ClipScene::kStrokeBox;
+    if (least.left() < -T::kPlace || least.top() < -T::kPlace || least.right() > box + T::kPlace ||
+        least.bottom() > box + T::kPlace)
+        return false;
+    const double drawnRadius = MeanRadius(a);
+    const double size = std::clamp(drawnRadius > 0 ? drawnRadius / MeanRadius(b) : 1,
+                                   T::kAnywhereSizeMin / T::kAnywhereSizeSlack,
+                                   T::kAnywhereSizeMax * T::kAnywhereSizeSlack);
+    drawn = QTransform()
+                .translate(own.x(), own.y())
+                .scale(1 / size, 1 / size)
+                .translate(-at.x(), -at.y())
+                .map(drawn);
+    return true;
+}
+
+StrokeChecker::Fit StrokeChecker::fit(QPolygonF drawn, qsizetype stroke,
                                       const LearnerFrame &frame) const
 {
     const Model &model = m_models[stroke];
+    // Written from memory, the first stroke says where the kana is and how large: it is compared
+    // with each stroke as if it lay in that stroke's place at that stroke's size.
+    if (frame.placement() == LearnerFrame::Placement::Anywhere && frame.strokes() == 0 &&
+        !placedAsModel(drawn, stroke))
+        return {};
     if (model.circle)
         return FitToCircle(drawn, model.line, frame);
     Fit best = FitTo(drawn, model.line, false, model.withoutHook, frame);

@@ -78,7 +78,9 @@ private:
                      const QPolygonF &full, const LearnerFrame &frame);
     static Fit FitToCircle(const QPolygonF &drawn, const QPolygonF &model,
                            const LearnerFrame &frame);
-    Fit fit(const QPolygonF &drawn, qsizetype stroke, const LearnerFrame &frame) const;
+    Fit fit(QPolygonF drawn, qsizetype stroke, const LearnerFrame &frame) const;
+    bool placedAsModel(QPolygonF &drawn, qsizetype stroke) const;
 
     QList<Model> m_models;
+    QRectF m_extent; // of all the strokes
 };

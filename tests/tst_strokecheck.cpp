@@ -142,9 +142,10 @@ QPolygonF Scribble(const QPolygonF &line)
 
 // What a practice does with a hand's strokes: each checked in the frame of those accepted
 // before it, and taken into the frame when right.
-QList<Verdict> Written(const StrokeChecker &checker, const Hands::Kana &hand)
+QList<Verdict> Written(const StrokeChecker &checker, const Hands::Kana &hand,
+                       LearnerFrame::Placement placement = LearnerFrame::Placement::Traced)
 {
-    LearnerFrame frame;
+    LearnerFrame frame(placement);
     QList<Verdict> verdicts;
     for (qsizetype i = 0; i < checker.strokeCount(); ++i) {
         const Verdict verdict = checker.check(hand[i], i, frame);
@@ -173,6 +174,7 @@ struct Tally
     int kana = 0;         // kana written whole
     int kanaComplete = 0; // of those, every stroke a hit
     QStringList notInFixture;
+    QStringList notRefused;
     QMap<QString, int> misses; // by kana
 
     void count(bool hit, int clipNumber)
@@ -199,7 +201,7 @@ struct Tally
         QStringList byKana;
         for (auto it = misses.cbegin(); it != misses.cend(); ++it)
             byKana << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-        return QStringLiteral("%1 of %2 (%3 %)%4%5%6")
+        return QStringLiteral("%1 of %2 (%3 %)%4%5%6%7")
             .arg(hits)
             .arg(tried)
             .arg(share(), 0, 'f', 2)
@@ -207,7 +209,8 @@ struct Tally
                       : QString())
             .arg(byKana.isEmpty() ? QString() : u"; missed: "_qs + byKana.join(u", "))
             .arg(notInFixture.isEmpty() ? QString()
-                                        : u"; not in the fixture: "_qs + notInFixture.join(u""));
+                                        : u"; not in the fixture: "_qs + notInFixture.join(u""))
+            .arg(notRefused.isEmpty() ? QString() : u"; not refused: "_qs + notRefused.join(u", "));
     }
 };
 
@@ -362,6 +365,155 @@ Tally Measure(Case which)
     return tally;
 }
 
+// Written from memory: the hands placed anywhere in the box at 60 to 120 % of the size.
+enum class Memory
+{
+    Typeface,
+    Distorted,
+    InOrder,
+    Reversed,
+    ReversedTold,
+    LaterFirst,
+    LookAlike,
+    OtherKana
+};
+
+constexpr auto kAnywhere = LearnerFrame::Placement::Anywhere;
+constexpr int kPlacementsPerKana = 6;
+
+// Two lines' shapes apart, each about its own centre at the same mean size: what the first
+// stroke from memory is judged by, its place and size being the learner's.
+double ShapeApart(const QPolygonF &a, const QPolygonF &b)
+{
+    const auto normal = [](const QPolygonF &line) {
+        QPolygonF points = StrokeChecker::Resample(line, 32);
+        QPointF centre;
+        for (const QPointF &p : std::as_const(points))
+            centre += p / double(points.size());
+        double radius = 0;
+        for (const QPointF &p : std::as_const(points))
+            radius += QLineF(p, centre).length() / double(points.size());
+        return QTransform()
+            .scale(10 / radius, 10 / radius)
+            .translate(-centre.x(), -centre.y())
+            .map(points);
+    };
+    return StrokeChecker::MeanDistance(normal(a), normal(b));
+}
+
+// A hand of the kana, KanjiVG's strokes traced by a wobbling hand or distorted, placed anywhere.
+Hands::Kana FromMemory(const StrokeChecker &checker, bool distorted, quint32 seed)
+{
+    Hands::Kana hand;
+    if (distorted) {
+        hand = Hands::Distorted(ModelOf(checker), Distortion::All, seed);
+    } else {
+        for (qsizetype i = 0; i < checker.strokeCount(); ++i)
+            hand.append(TraceMaker(seed * 10 + quint32(i)).trace(checker.line(i)));
+    }
+    return Hands::PlacedAnywhere(hand, seed * 3 + 1);
+}
+
+Tally MeasureFromMemory(Memory which, const QString &typeface)
+{
+    Tally tally;
+    if (which == Memory::LookAlike) {
+        for (const auto &[n, as] : LookAlikes()) {
+            const StrokeChecker &checker = CheckerOf(n);
+            const StrokeChecker &other = CheckerOf(as);
+            QList<Hands::Kana> hands;
+            for (const QString &face : Hands::Typefaces())
+                hands << Hands::OfTypeface(face, KanaRowOf(as).kana);
+            for (int k = 0; k < kPlacementsPerKana; ++k)
+                hands << FromMemory(other, k % 2, quint32(n * 100 + k));
+            for (qsizetype h = 0; h < hands.size(); ++h) {
+                Hands::Kana hand = Hands::PlacedAnywhere(hands[h], quint32(n * 100 + h));
+                if (hand.isEmpty())
+                    continue;
+                hand.resize(std::min(hand.size(), checker.strokeCount()));
+                while (hand.size() < checker.strokeCount())
+                    hand.append(hand.last());
+                tally.count(Written(checker, hand, kAnywhere).count(Verdict::Right) <
+                                checker.strokeCount(),
+                            n);
+            }
+        }
+        return tally;
+    }
+    if (which == Memory::OtherKana) {
+        // Refused at the first stroke where the other kana's differs, in the frame of the strokes
+        // accepted before it.
+        for (int n = 1; n <= RSMaxNum; ++n) {
+            const StrokeChecker &checker = CheckerOf(n);
+            for (int m = 1; m <= RSMaxNum; ++m) {
+                const StrokeChecker &other = CheckerOf(m);
+                if (m == n || other.strokeCount() != checker.strokeCount())
+                    continue;
+                const Hands::Kana hand = FromMemory(other, false, quint32(n * 1000 + m));
+                LearnerFrame frame(kAnywhere);
+                for (qsizetype i = 0; i < checker.strokeCount(); ++i) {
+                    const Verdict verdict = checker.check(hand[i], i, frame);
+                    // The first stroke's place in the kana is the learner's to choose.
+                    if ((i == 0 ? ShapeApart(other.line(i), checker.line(i))
+                                : Apart(other.line(i), checker.line(i))) > kDiffer) {
+                        tally.count(verdict != Verdict::Right, n);
+                        if (verdict == Verdict::Right)
+                            tally.notRefused << KanaOf(m) + u"→"_qs + KanaOf(n);
+                        break;
+                    }
+                    if (verdict == Verdict::Right)
+                        frame.add(hand[i], checker.line(i));
+                }
+            }
+        }
+        return tally;
+    }
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        const StrokeChecker &checker = CheckerOf(n);
+        for (int k = 0; k < kPlacementsPerKana; ++k) {
+            const quint32 seed = quint32(n * 100 + k);
+            if (which == Memory::Typeface) {
+                const Hands::Kana hand = Hands::OfTypeface(typeface, KanaRowOf(n).kana);
+                if (hand.size() != checker.strokeCount()) {
+                    if (k == 0)
+                        tally.notInFixture << KanaOf(n);
+                    continue;
+                }
+                tally.countKana(Written(checker, Hands::PlacedAnywhere(hand, seed), kAnywhere), n);
+                continue;
+            }
+            const Hands::Kana hand = FromMemory(checker, which == Memory::Distorted, seed);
+            if (which == Memory::Distorted || which == Memory::InOrder) {
+                tally.countKana(Written(checker, hand, kAnywhere), n);
+                continue;
+            }
+            LearnerFrame frame(kAnywhere);
+            for (qsizetype i = 0; i < checker.strokeCount(); ++i) {
+                const QPolygonF &line = checker.line(i);
+                if ((which == Memory::Reversed || which == Memory::ReversedTold) &&
+                    StrokeChecker::Length(line) > 10 && !checker.isCircle(i)) {
+                    const Verdict verdict = checker.check(Reversed(hand[i]), i, frame);
+                    tally.count(which == Memory::Reversed ? verdict != Verdict::Right
+                                                          : verdict == Verdict::Backwards,
+                                n);
+                }
+                if (which == Memory::LaterFirst) {
+                    for (qsizetype j = i + 1; j < checker.strokeCount(); ++j) {
+                        // The first stroke's place in the kana is the learner's to choose.
+                        const double apart = i == 0 ? ShapeApart(line, checker.line(j))
+                                                    : Apart(line, checker.line(j));
+                        if (apart > kDiffer)
+                            tally.count(checker.check(hand[j], i, frame) != Verdict::Right, n);
+                    }
+                }
+                if (checker.check(hand[i], i, frame) == Verdict::Right)
+                    frame.add(hand[i], line);
+            }
+        }
+    }
+    return tally;
+}
+
 } // namespace
 
 // The stroke check over every kana of the edition, with hands that are not KanjiVG's own lines:
@@ -374,6 +526,8 @@ class StrokeCheckTest : public QObject
 private slots:
     void qualityOverEveryKana_data();
     void qualityOverEveryKana();
+    void qualityFromMemory_data();
+    void qualityFromMemory();
     void meanDistanceOfKnownLines_data();
     void meanDistanceOfKnownLines();
     void frameFindsWhereAndHowLargeTheKanaIs_data();
@@ -443,6 +597,47 @@ void StrokeCheckTest::qualityOverEveryKana()
     QVERIFY2(tally.share() >= goal, qPrintable(tally.report()));
 }
 
+void StrokeCheckTest::qualityFromMemory_data()
+{
+    QTest::addColumn<Memory>("which");
+    QTest::addColumn<QString>("typeface");
+    QTest::addColumn<double>("goal"); // least share of hits, in per cent
+    // The least share reached, where it falls short of the goal of 97 %: BIZ UDGothic's strokes
+    // and UDMincho's hiragana, cut from even lines whose hooks and loops lie furthest from a
+    // hand's, and the dakuten's ticks, placed where a frame of two or three strokes puts them.
+    const QMap<QString, double> reached{{u"BIZ UDGothic"_qs, 92.6}, {u"BIZ UDMincho"_qs, 96.7}};
+    for (const QString &typeface : Hands::Typefaces())
+        QTest::addRow("%s: accepted", qPrintable(typeface))
+            << Memory::Typeface << typeface << reached.value(typeface, 97.0);
+    const auto add = [](const char *name, Memory which, double goal) {
+        QTest::addRow("%s", name) << which << QString() << goal;
+    };
+    add("KanjiVG's strokes, every distortion: accepted", Memory::Distorted, 97);
+    add("every stroke traced in order: accepted", Memory::InOrder, 99.6);
+    add("reversed (longer than 10 units): refused", Memory::Reversed, 100);
+    // Those not told backwards are refused as another stroke's or as no stroke.
+    add("reversed (longer than 10 units): backwards", Memory::ReversedTold, 99.6);
+    // Short of 100 %: ふ's and ぶ's third stroke written first, a short curve as like the first
+    // as a first stroke can show with its place in the kana still the learner's.
+    add("a later stroke first: refused", Memory::LaterFirst, 99.8);
+    add("look-alike kana written through: refused", Memory::LookAlike, 100);
+    add("another kana of as many strokes: refused at its first wrong stroke", Memory::OtherKana,
+        96.2);
+}
+
+// The same hands written from memory: no model under them, each kana anywhere in the box at
+// 60 to 120 % of the size.
+void StrokeCheckTest::qualityFromMemory()
+{
+    QFETCH(Memory, which);
+    QFETCH(QString, typeface);
+    QFETCH(double, goal);
+    const Tally tally = MeasureFromMemory(which, typeface);
+    qInfo("%s: %s", QTest::currentDataTag(), qPrintable(tally.report()));
+    QVERIFY(tally.tried > 0);
+    QVERIFY2(tally.share() >= goal, qPrintable(tally.report()));
+}
+
 void StrokeCheckTest::meanDistanceOfKnownLines_data()
 {
     QTest::addColumn<QPolygonF>("a");
@@ -470,11 +665,21 @@ void StrokeCheckTest::meanDistanceOfKnownLines()
 void StrokeCheckTest::frameFindsWhereAndHowLargeTheKanaIs_data()
 {
     QTest::addColumn<QTransform>("placed"); // from the box's frame to the learner's
-    QTest::addRow("the box's own") << QTransform();
-    QTest::addRow("shifted") << QTransform::fromTranslate(7, -5);
-    QTest::addRow("smaller, towards the corner") << QTransform().translate(10, 10).scale(0.8, 0.8);
+    QTest::addColumn<LearnerFrame::Placement>("placement");
+    constexpr auto traced = LearnerFrame::Placement::Traced;
+    QTest::addRow("the box's own") << QTransform() << traced;
+    QTest::addRow("shifted") << QTransform::fromTranslate(7, -5) << traced;
+    QTest::addRow("smaller, towards the corner")
+        << QTransform().translate(10, 10).scale(0.8, 0.8) << traced;
     QTest::addRow("larger and turned")
-        << QTransform().translate(54.5, 54.5).rotate(4).scale(1.15, 1.15).translate(-54.5, -54.5);
+        << QTransform().translate(54.5, 54.5).rotate(4).scale(1.15, 1.15).translate(-54.5, -54.5)
+        << traced;
+    // From memory, where each stroke lies far from its model: paired with it where they lie,
+    // a stroke's points would be walked to the model's nearest end.
+    QTest::addRow("from memory, at 60 %% in the lower right corner")
+        << QTransform().translate(45, 45).scale(0.6, 0.6) << kAnywhere;
+    QTest::addRow("from memory, at 120 %% towards the upper left")
+        << QTransform().translate(-12, -10).scale(1.2, 1.2) << kAnywhere;
 }
 
 // With a kana of many strokes drawn, the frame takes every stroke back onto its model (to within
@@ -482,11 +687,12 @@ void StrokeCheckTest::frameFindsWhereAndHowLargeTheKanaIs_data()
 void StrokeCheckTest::frameFindsWhereAndHowLargeTheKanaIs()
 {
     QFETCH(QTransform, placed);
+    QFETCH(LearnerFrame::Placement, placement);
     for (int n = 1; n <= RSMaxNum; ++n) {
         const StrokeChecker &checker = CheckerOf(n);
         if (checker.strokeCount() < 4)
             continue;
-        LearnerFrame frame;
+        LearnerFrame frame(placement);
         for (qsizetype i = 0; i < checker.strokeCount(); ++i)
             frame.add(placed.map(checker.line(i)), checker.line(i));
         for (qsizetype i = 0; i < checker.strokeCount(); ++i) {

@@ -467,6 +467,27 @@ bool IsHandakutenCircle(const QPolygonF &line)
            middle.x() > kBox / 2 && middle.y() < kBox / 2;
 }
 
+Kana PlacedAnywhere(const Kana &hand, quint32 seed)
+{
+    QRectF extent;
+    for (const QPolygonF &stroke : hand)
+        extent = extent.isNull() ? stroke.boundingRect() : extent | stroke.boundingRect();
+    Dice dice(seed);
+    const double largest = kBox / std::max({extent.width(), extent.height(), 1.0});
+    const double scale =
+        std::min(dice.uniform(kAnywhereScaleMin, kAnywhereScaleMax), std::max(largest, 0.1));
+    const QPointF corner(dice.uniform(0, kBox - scale * extent.width()),
+                         dice.uniform(0, kBox - scale * extent.height()));
+    const QTransform placed = QTransform()
+                                  .translate(corner.x(), corner.y())
+                                  .scale(scale, scale)
+                                  .translate(-extent.left(), -extent.top());
+    Kana out;
+    for (const QPolygonF &stroke : hand)
+        out.append(placed.map(stroke));
+    return out;
+}
+
 Kana Distorted(const Kana &model, Distortion which, quint32 seed)
 {
     Dice dice(seed);

@@ -50,6 +50,12 @@ inline constexpr int kPolygonSidesMax = 10;
 // does) under one distortion, or all of them together; seeded, so every run draws the same.
 Kana Distorted(const Kana &model, Distortion which, quint32 seed);
 
+// A kana written from memory: the hand placed anywhere the box allows, its size scaled by
+// kAnywhereScaleMin..kAnywhereScaleMax about its own middle; seeded.
+inline constexpr double kAnywhereScaleMin = 0.6;
+inline constexpr double kAnywhereScaleMax = 1.2;
+Kana PlacedAnywhere(const Kana &hand, quint32 seed);
+
 // The loops of a stroke, as Distorted's PolygonCircles finds them: the stretches [first, second]
 // of `line`'s points that cross themselves, or else the shortest that turns nearly all the way
 // round. A closed stroke at the kana's upper right is the handakuten's circle, drawn either way
