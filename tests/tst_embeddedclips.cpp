@@ -194,10 +194,12 @@ void EmbeddedClipTest::warmUpClipReadsWholeFromAPipe()
     QVERIFY2(bytes.size() <= 65536, qPrintable(QString::number(bytes.size())));
     FileHandle pipe = ReadableBytes(bytes);
     QVERIFY(pipe.isValid());
+    DescriptorReader reader;
+    reader.reset(pipe.release());
     QByteArray read;
     char buffer[4096];
     for (;;) {
-        const std::int64_t n = Descriptor::Read(pipe.get(), buffer, sizeof buffer);
+        const std::int64_t n = reader.read(buffer, sizeof buffer);
         QVERIFY(n >= 0);
         if (n == 0)
             break;
