@@ -1,3 +1,4 @@
+#include "clipscene.h"
 #include "fmain.h"
 #include "kanatable.h"
 #include "practice.h"
@@ -21,8 +22,8 @@
 #include <optional>
 
 // Writing from memory on a real X server, the strokes coming as the server's own pointer events
-// (XTest): a kana traced, then written small in a corner of the blank box, and the screenshots of
-// it in progress and of its end.
+// (XTest): a kana traced, then written away from the model's place at a size of the learner's own,
+// and the screenshots of it in progress and of its end.
 class X11MemoryTest : public QObject
 {
     Q_OBJECT
@@ -104,21 +105,13 @@ void X11MemoryTest::kanaWrittenFromMemoryIsAccepted()
                                   QString::fromUtf16(PracticeTexts::kFromMemoryInvite));
     QTest::qWait(PracticeSession::kQuietMs + 100);
 
-    // The kana at four fifths of its size, in the box's upper right, with a hand's wobble.
-    Hands::Kana model;
-    for (qsizetype i = 0; i < strokes.strokeCount(); ++i)
-        model.append(strokes.line(i));
-    const Hands::Kana hand = Hands::Distorted(model, Hands::Distortion::Wobble, 41);
-    QRectF bounds;
-    for (const QPolygonF &line : hand)
-        bounds |= line.boundingRect();
-    const double scale = 0.8;
-    const QPointF to(103 - bounds.width() * scale, 6);
+    // The kana at nine tenths of its size, moved left and down, by a hand's trace.
+    const QPointF centre(ClipScene::kStrokeBox / 2, ClipScene::kStrokeBox / 2);
     Hands::Kana placed;
-    for (const QPolygonF &line : hand) {
+    for (qsizetype i = 0; i < strokes.strokeCount(); ++i) {
         QPolygonF moved;
-        for (const QPointF &p : line)
-            moved.append(to + (p - bounds.topLeft()) * scale);
+        for (const QPointF &p : TraceMaker(quint32(500 + i)).trace(strokes.line(i)))
+            moved.append(centre + (p - centre) * 0.9 + QPointF(-6, 5));
         placed.append(moved);
     }
     const qsizetype last = placed.size() - 1;
