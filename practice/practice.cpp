@@ -1,5 +1,6 @@
 #include "practice.h"
 
+#include "kanatable.h"
 #include "practicetexts.h"
 #include "practiceview.h"
 #include "replaypanel.h"
@@ -16,6 +17,21 @@ using Verdict = StrokeChecker::Verdict;
 namespace {
 
 constexpr double kUnit = ClipScene::kBox.width() / ClipScene::kStrokeBox; // frame pixels
+
+// The 109-unit box to frame pixels.
+QTransform UnitsToFrame()
+{
+    return QTransform::fromScale(kUnit, kUnit) *
+           QTransform::fromTranslate(ClipScene::kBox.left(), ClipScene::kBox.top());
+}
+
+// Katakana and hiragana of the same sound lie this far apart in Unicode, from ぁ/ァ to ゖ/ヶ.
+constexpr char16_t kKatakanaAfterHiragana = u'ァ' - u'ぁ';
+
+bool IsKatakana(char16_t kana)
+{
+    return kana >= u'ァ' && kana <= u'ヶ';
+}
 
 } // namespace
 
@@ -63,18 +79,53 @@ QPointF Practice::FromStrokeBox(QPointF strokeBoxPoint)
     return (strokeBoxPoint * kUnit + ClipScene::kBox.topLeft()) / 2;
 }
 
-QString Practice::text() const
+Practice::Sound Practice::SoundOf(int clipNumber)
+{
+    const KanaRow &row = KanaRowOf(clipNumber);
+    const QString reading = QString::fromLatin1(row.reading);
+    // A learner of katakana reads hiragana already: the sound in it, the romaji beside.
+    if (IsKatakana(row.kana)) {
+        const QString hiragana(QChar(char16_t(row.kana - kKatakanaAfterHiragana)));
+        return {hiragana, reading,
+                QString::fromUtf16(PracticeTexts::kFromMemoryOf)
+                    .arg(hiragana, QString::fromUtf16(Edition().scriptName))};
+    }
+    return {reading, QString(), QString::fromUtf16(PracticeTexts::kFromMemory).arg(reading)};
+}
+
+QStringList Practice::phrases() const
 {
     switch (m_state) {
     case State::Off:
         return {};
     case State::Invited:
     case State::Replaying:
-        return QString::fromUtf16(PracticeTexts::kInvite);
+        return {QString::fromUtf16(PracticeTexts::kInvite)};
     case State::Practising:
-        return m_session->text();
+        if (m_session->complete())
+            return {m_session->text(), QString::fromUtf16(PracticeTexts::kFromMemoryInvite)};
+        break;
+    case State::FromMemory:
+        if (m_session->complete() && m_session->helped())
+            return {QString::fromUtf16(PracticeTexts::kDoneWithHelp),
+                    QString::fromUtf16(PracticeTexts::kFromMemoryAgain)};
+        break;
     }
-    return {};
+    const QString said = m_session->text();
+    return said.isEmpty() ? QStringList() : QStringList{said};
+}
+
+QString Practice::text() const
+{
+    return phrases().join(u' ');
+}
+
+QTransform Practice::learner() const
+{
+    if (m_state != State::FromMemory)
+        return {};
+    const QTransform toFrame = UnitsToFrame();
+    return toFrame.inverted() * m_session->frame().toModel().inverted() * toFrame;
 }
 
 void Practice::showingStarted()
@@ -94,6 +145,8 @@ void Practice::showingEnded(int clipNumber)
         // Drawn now, while the learner looks at the last frame, so the first press paints at once.
         m_scene.emplace(ClipScene::forClip(clipNumber));
         m_sheet = m_scene->frame(0);
+        m_sound = SoundOf(clipNumber);
+        m_blankSheet = ClipScene::blankSheet(m_sound.large, m_sound.small);
         m_session.emplace(StrokeData::Of(clipNumber));
         m_clip = clipNumber;
         double longest = 0;
@@ -110,11 +163,13 @@ void Practice::showingEnded(int clipNumber)
     m_view->show();
 }
 
-void Practice::startPractice()
+void Practice::startPractice(State state)
 {
     m_replay->withdraw();
-    m_state = State::Practising;
-    m_session->restart();
+    m_state = state;
+    m_session->restart(state == State::FromMemory ? LearnerFrame::Placement::Anywhere
+                                                  : LearnerFrame::Placement::Traced);
+    m_written.clear();
     m_refused.clear();
     m_hint = PracticePicture::Hint::None;
     m_hintRun.stop();
@@ -126,11 +181,11 @@ void Practice::press(QPointF position)
     if (m_state == State::Off || !Box().contains(position) || m_replay->animating())
         return;
     if (m_state == State::Invited || m_state == State::Replaying)
-        startPractice();
+        startPractice(State::Practising);
     else if (m_session->ignoresPresses())
         return;
     else if (m_session->complete())
-        startPractice();
+        startPractice(State::FromMemory);
     // A new try wipes the last refused one; the model, once run, fades.
     m_refused.clear();
     if (m_hint == PracticePicture::Hint::Red || m_hintRun.state() == QAbstractAnimation::Running)
@@ -173,6 +228,8 @@ void Practice::release(QPointF position)
         if (m_session->repeated())
             m_flash.start();
     } else {
+        if (m_state == State::FromMemory)
+            m_written.append(UnitsToFrame().map(m_drawn));
         m_hint = PracticePicture::Hint::None;
         m_hintRun.stop();
         m_view->setOverlay({}, {});
@@ -182,10 +239,10 @@ void Practice::release(QPointF position)
 
 void Practice::clear()
 {
-    if (m_state != State::Practising)
+    if (m_state != State::Practising && m_state != State::FromMemory)
         return;
     m_drawing = false;
-    startPractice();
+    startPractice(m_state);
     m_view->setInk({});
     refresh();
 }
@@ -199,10 +256,10 @@ void Practice::startHint()
 
 void Practice::hintRan(const QVariant &value)
 {
-    if (m_state != State::Practising || m_session->complete())
+    if ((m_state != State::Practising && m_state != State::FromMemory) || m_session->complete())
         return;
     const StrokeTrace &stroke = m_scene->strokes()[m_session->due()];
-    m_view->setOverlay(stroke.leading(value.toDouble() * stroke.length()),
+    m_view->setOverlay(learner().map(stroke.leading(value.toDouble() * stroke.length())),
                        PracticePicture::kHintRed);
 }
 
@@ -210,16 +267,22 @@ void Practice::refresh()
 {
     PracticePicture::Content content;
     content.text = m_flash.isActive() ? QString() : text();
-    if (m_state == State::Practising) {
+    if (m_state == State::Practising || m_state == State::FromMemory) {
+        const bool fromMemory = m_state == State::FromMemory;
         content.scene = &*m_scene;
-        content.sheet = &m_sheet;
+        content.sheet = fromMemory ? &m_blankSheet : &m_sheet;
         content.done = m_session->due();
         content.complete = m_session->complete();
         content.refused = m_refused;
         content.refusedFaded = m_session->hinting();
-        if (m_session->misses() > 0 && !m_session->complete())
-            content.start = m_scene->strokes()[m_session->due()].start();
+        content.learner = learner();
+        if (m_session->misses() >= (fromMemory ? kStartFromMemoryAfter : kStartAfter) &&
+            !m_session->complete())
+            content.start = content.learner.map(m_scene->strokes()[m_session->due()].start());
         content.hint = m_hint;
+        content.fromMemory = fromMemory;
+        content.written = m_written;
+        content.helped = fromMemory && m_session->helped();
     }
     m_view->setLayer(PracticePicture::Layer(content, m_view->devicePixelRatioF()));
     describe();
@@ -233,7 +296,14 @@ void Practice::describe()
     if (description.isEmpty() && (m_state == State::Invited || m_state == State::Replaying))
         description = text() + QChar(u'。') +
                       QString::fromUtf16(PracticeTexts::kLeft).arg(m_session->strokeCount());
+    else if (m_state == State::Practising && m_session->complete())
+        description = phrases().join(u'。');
     else if (m_state == State::Practising)
         description = m_session->description();
+    else if (m_state == State::FromMemory && m_session->complete())
+        description = phrases().join(u'。');
+    else if (m_state == State::FromMemory)
+        description = (phrases() << m_sound.prompt).join(u'。') + u'。' +
+                      QString::fromUtf16(PracticeTexts::kLeft).arg(m_session->left());
     m_panel.setAccessibleDescription(description);
 }

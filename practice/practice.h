@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QObject>
 #include <QPolygonF>
+#include <QStringList>
 #include <QTimer>
+#include <QTransform>
 #include <QVariantAnimation>
 
 #include <optional>
@@ -30,10 +32,15 @@ public:
         Invited,    // a showing has ended: the panel still shows its last frame
         Replaying,  // the replay's pictures; a press starts a practice unless they move
         Practising, // the clean sheet, taking ink
+        FromMemory, // after a traced kana: a blank box, the kana named by its sound only
     };
 
     static constexpr int kHintRunMs = 600;
     static constexpr int kFlashMs = 180; // a repeated text is gone this long before it returns
+    // Refused tries at a stroke before its start is marked: in tracing the model's place shows
+    // where it starts, from memory the learner has a second try at recalling it first.
+    static constexpr int kStartAfter = 1;
+    static constexpr int kStartFromMemoryAfter = 2;
     // A line this many times as long as the kana's longest stroke is no stroke of it, and is
     // refused whatever it is: its further points are not kept, so a drag without end costs no
     // memory and no time at its release.
@@ -52,7 +59,7 @@ public:
 
     void showingStarted();
     void showingEnded(int clipNumber);
-    // Back to the clean sheet, the practice started again.
+    // Back to the clean sheet, the practice started again as it was.
     void clear();
 
     // The practice box in the panel's pixels.
@@ -61,12 +68,26 @@ public:
     static QPointF ToStrokeBox(QPointF panelPosition);
     static QPointF FromStrokeBox(QPointF strokeBoxPoint);
 
+    // The kana named by its sound: the line shown large, the one shown small, and what a screen
+    // reader says to ask for it from memory.
+    struct Sound
+    {
+        QString large;
+        QString small;
+        QString prompt;
+    };
+    static Sound SoundOf(int clipNumber);
+
 private:
     // The view's pointer, in the panel's pixels.
     void press(QPointF position);
     void move(QPointF position);
     void release(QPointF position);
-    void startPractice();
+    void startPractice(State state);
+    // What is said now, phrase by phrase.
+    QStringList phrases() const;
+    // Frame pixels: the model's box to the learner's, where from memory the hints go.
+    QTransform learner() const;
     void startHint();
     void hintRan(const QVariant &value);
     void refresh();
@@ -79,6 +100,9 @@ private:
     int m_clip = 0;
     std::optional<ClipScene> m_scene;
     QImage m_sheet;
+    QImage m_blankSheet;
+    Sound m_sound;
+    QList<QPolygonF> m_written; // from memory: the accepted lines, in frame pixels
     std::optional<PracticeSession> m_session;
     bool m_drawing = false;
     QPolygonF m_drawn; // in the 109-unit box

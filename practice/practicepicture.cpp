@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -59,6 +60,32 @@ void PaintFlower(QPainter &painter, const QRectF &area)
     painter.drawPath(spiral);
 }
 
+// A teacher's plain circle: the kana is written, with help.
+void PaintCircle(QPainter &painter, const QRectF &area)
+{
+    const double radius = std::min(area.width(), area.height()) / 2 - 10;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(PracticePicture::kHintRed, 7));
+    painter.drawEllipse(area.center(), radius, radius);
+}
+
+// The model small in its own box, in the clips' colours, scaled as a whole with its pen.
+void PaintComparison(QPainter &painter, const ClipScene &scene, const QRectF &area)
+{
+    const QRectF box = ClipScene::kBox;
+    painter.save();
+    painter.translate(area.topLeft());
+    painter.scale(area.width() / box.width(), area.height() / box.height());
+    painter.translate(-box.topLeft());
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(ClipScene::colour(ClipScene::Colour::Border), 6));
+    painter.drawRect(box);
+    painter.setPen(Pen(ClipScene::colour(ClipScene::Colour::Done)));
+    for (const StrokeTrace &stroke : scene.strokes())
+        painter.drawPath(stroke.path());
+    painter.restore();
+}
+
 // The due stroke's number, smaller than a finished one's, in the middle of the same place.
 void PaintSmallNumber(QPainter &painter, const ClipScene &scene, qsizetype stroke)
 {
@@ -84,6 +111,14 @@ QRectF PracticePicture::FlowerArea()
 {
     const QRectF text = TextArea();
     return QRectF(text.left(), text.bottom() + 20, text.width(), text.width());
+}
+
+QRectF PracticePicture::ComparisonArea(const QRectF &written)
+{
+    const QRectF box = ClipScene::kBox;
+    const double side = box.left() - 32;
+    const double top = std::clamp(written.center().y() - side / 2, box.top(), box.bottom() - side);
+    return QRectF(16, top, side, side);
 }
 
 QFont PracticePicture::TextFont(const QString &text)
@@ -141,13 +176,20 @@ void PracticePicture::Paint(QPainter &painter, const Content &content)
             painter.drawImage(QRectF(QPointF(0, 0), ClipScene::kFrameSize), *content.sheet);
         const qsizetype done = content.complete ? strokes.size() : content.done;
         const bool hinting = content.hint != Hint::None && done < strokes.size();
+        const QPainterPath hint =
+            hinting ? content.learner.map(strokes[done].path()) : QPainterPath();
         if (hinting && content.hint == Hint::Pale) {
             painter.setPen(Pen(kHintPale));
-            painter.drawPath(strokes[done].path());
+            painter.drawPath(hint);
         }
         painter.setPen(Pen(QColor(ClipScene::kDoneInk)));
-        for (qsizetype i = 0; i < done; ++i)
-            painter.drawPath(strokes[i].path());
+        if (content.fromMemory) {
+            for (const QPolygonF &line : content.written)
+                line.size() == 1 ? painter.drawPoint(line.first()) : painter.drawPolyline(line);
+        } else {
+            for (qsizetype i = 0; i < done; ++i)
+                painter.drawPath(strokes[i].path());
+        }
         if (!content.refused.isEmpty()) {
             painter.setPen(Pen(content.refusedFaded ? kRefusedFaded : kRefused));
             painter.drawPolyline(content.refused);
@@ -155,7 +197,7 @@ void PracticePicture::Paint(QPainter &painter, const Content &content)
         // The model that has run lies over every try along its path, or it would be hidden.
         if (hinting && content.hint == Hint::Red) {
             painter.setPen(Pen(kHintRed));
-            painter.drawPath(strokes[done].path());
+            painter.drawPath(hint);
         }
         if (content.start && done < strokes.size()) {
             painter.setPen(QPen(Qt::white, kStartRing));
@@ -163,12 +205,22 @@ void PracticePicture::Paint(QPainter &painter, const Content &content)
             painter.drawEllipse(*content.start, kStartDotRadius, kStartDotRadius);
             painter.setBrush(Qt::NoBrush);
         }
-        for (qsizetype i = 0; i < done; ++i)
-            scene->paintNumber(painter, i);
-        if (done < strokes.size())
-            PaintSmallNumber(painter, *scene, done);
-        if (content.complete)
+        if (!content.fromMemory) {
+            for (qsizetype i = 0; i < done; ++i)
+                scene->paintNumber(painter, i);
+            if (done < strokes.size())
+                PaintSmallNumber(painter, *scene, done);
+        }
+        if (content.complete && content.helped)
+            PaintCircle(painter, FlowerArea());
+        else if (content.complete)
             PaintFlower(painter, FlowerArea());
+        if (content.complete && content.fromMemory) {
+            QRectF written;
+            for (const QPolygonF &line : content.written)
+                written |= line.boundingRect();
+            PaintComparison(painter, *scene, ComparisonArea(written));
+        }
     }
     if (content.text.isEmpty())
         return;

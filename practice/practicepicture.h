@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 
 #include <optional>
 
@@ -38,6 +39,13 @@ public:
         std::optional<QPointF> start; // the due stroke's start, once a try at it was refused
         Hint hint = Hint::None;
         QString text;
+        // Written from memory: the sheet is blank and the model is not shown, nor its numbers;
+        // the learner's accepted lines (in frame pixels) stand for the strokes done, the model's
+        // hint runs where the learner's frame puts it, and the end compares the two.
+        bool fromMemory = false;
+        QList<QPolygonF> written;
+        QTransform learner;  // frame pixels: the model's box to the learner's
+        bool helped = false; // the end with a plain circle, not the flower
     };
 
     static const QColor kInk;     // the learner's pen
@@ -57,4 +65,7 @@ public:
     // The text broken at its spaces into lines that each fit the column.
     static QStringList Lines(const QString &text, const QFont &font);
     static QRectF FlowerArea();
+    // The model drawn small for comparison, left of the box, level with the learner's kana
+    // (its bounds in frame pixels).
+    static QRectF ComparisonArea(const QRectF &written);
 };

@@ -29,15 +29,17 @@ Verdict PracticeSession::take(const QPolygonF &drawn)
         return verdict;
     }
     ++m_misses;
+    m_helped = m_helped || hinting();
     m_repeated = !before.isEmpty() && before == text();
     return verdict;
 }
 
-void PracticeSession::restart()
+void PracticeSession::restart(LearnerFrame::Placement placement)
 {
     m_due = 0;
-    m_frame.clear();
+    m_frame = LearnerFrame(placement);
     m_misses = 0;
+    m_helped = false;
     m_tried = false;
     m_repeated = false;
     m_last = Verdict::Right;

@@ -27,13 +27,16 @@ public:
     bool complete() const { return m_due >= strokeCount(); }
     int misses() const { return m_misses; }
     bool hinting() const { return m_misses >= kHintAfter; }
+    // Some stroke of this practice needed the model.
+    bool helped() const { return m_helped; }
     StrokeChecker::Verdict lastVerdict() const { return m_last; }
     // The last try was refused as the one before it was, so its text comes again.
     bool repeated() const { return m_repeated; }
     bool ignoresPresses() const;
 
     StrokeChecker::Verdict take(const QPolygonF &drawn);
-    void restart();
+    // From the first stroke again, the learner's frame placed as told.
+    void restart(LearnerFrame::Placement placement = LearnerFrame::Placement::Traced);
 
     // What the panel says now ("" when nothing), and that followed by what is left.
     QString text() const;
@@ -44,6 +47,7 @@ private:
     LearnerFrame m_frame;
     qsizetype m_due = 0;
     int m_misses = 0;
+    bool m_helped = false;
     bool m_tried = false;
     bool m_repeated = false;
     StrokeChecker::Verdict m_last = StrokeChecker::Verdict::Right;

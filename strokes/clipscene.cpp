@@ -65,20 +65,59 @@ QPen strokePen(const QColor &color)
     return QPen(color, ClipScene::kPenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
+// Long readings shrink to fit the margin.
+QFont fitted(QFont font, const QString &text)
+{
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    if (width > ClipScene::kMargin.width())
+        font.setPixelSize(int(font.pixelSize() * ClipScene::kMargin.width() / width));
+    return font;
+}
+
+// The box's frame and its dashed cross, on the paper.
+void paintPaper(QPainter &painter)
+{
+    const QRectF box = ClipScene::kBox;
+    // Two-pixel lines on even coordinates fill whole pixels and whole chroma blocks: crisp.
+    QPen cross(kCross, 2, Qt::CustomDashLine, Qt::FlatCap);
+    cross.setDashPattern({6, 4});
+    painter.setPen(cross);
+    const QPointF centre = box.center();
+    painter.drawLine(QPointF(centre.x(), box.top()), QPointF(centre.x(), box.bottom()));
+    painter.drawLine(QPointF(box.left(), centre.y()), QPointF(box.right(), centre.y()));
+    painter.setPen(QPen(kBorder, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+}
+
+// The margin's two lines, each centred: the larger one and below it the smaller one.
+void paintMargin(QPainter &painter, const QString &first, const QFont &firstFont,
+                 const QString &second, const QFont &secondFont)
+{
+    const QRectF margin = ClipScene::kMargin;
+    const double baseline = margin.top() + 96;
+    painter.setFont(firstFont);
+    painter.setPen(kReading);
+    painter.drawText(
+        QPointF(margin.center().x() - QFontMetricsF(firstFont).horizontalAdvance(first) / 2,
+                baseline),
+        first);
+    painter.setFont(secondFont);
+    painter.setPen(kCount);
+    painter.drawText(
+        QPointF(margin.center().x() - QFontMetricsF(secondFont).horizontalAdvance(second) / 2,
+                baseline + 72),
+        second);
+}
+
 } // namespace
 
 ClipScene::ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed,
                      Fonts fonts)
     : m_strokes(toFrame(strokes)), m_timeline(lengths(m_strokes), penSpeed), m_reading(reading),
-      m_readingFont(cjkFont(88, QFont::Normal, fonts)),
+      m_readingFont(fitted(cjkFont(88, QFont::Normal, fonts), reading)),
       m_countFont(cjkFont(44, QFont::Normal, fonts)), m_numberFont(cjkFont(52, QFont::Bold, fonts))
 {
-    // Long readings shrink to fit the margin.
-    const QFontMetricsF readingMetrics(m_readingFont);
-    const double readingWidth = readingMetrics.horizontalAdvance(m_reading);
-    if (readingWidth > kMargin.width())
-        m_readingFont.setPixelSize(int(m_readingFont.pixelSize() * kMargin.width() / readingWidth));
-
     m_numbers = placeNumbers(m_strokes, m_numberFont);
     paintBackground();
 }
@@ -148,37 +187,26 @@ void ClipScene::paintBackground()
     m_background.fill(kPaper);
     QPainter painter(&m_background);
     painter.setRenderHint(QPainter::Antialiasing);
-
-    // Two-pixel lines on even coordinates fill whole pixels and whole chroma blocks: crisp.
-    QPen cross(kCross, 2, Qt::CustomDashLine, Qt::FlatCap);
-    cross.setDashPattern({6, 4});
-    painter.setPen(cross);
-    const QPointF centre = kBox.center();
-    painter.drawLine(QPointF(centre.x(), kBox.top()), QPointF(centre.x(), kBox.bottom()));
-    painter.drawLine(QPointF(kBox.left(), centre.y()), QPointF(kBox.right(), centre.y()));
-    painter.setPen(QPen(kBorder, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(kBox);
+    paintPaper(painter);
 
     painter.setPen(strokePen(kShadow));
     for (const StrokeTrace &stroke : m_strokes)
         painter.drawPath(stroke.path());
 
-    const QFontMetricsF readingMetrics(m_readingFont);
-    const double readingBaseline = kMargin.top() + 96;
-    painter.setFont(m_readingFont);
-    painter.setPen(kReading);
-    painter.drawText(QPointF(kMargin.center().x() - readingMetrics.horizontalAdvance(m_reading) / 2,
-                             readingBaseline),
-                     m_reading);
+    paintMargin(painter, m_reading, m_readingFont, QString::number(m_strokes.size()) + QChar(u'画'),
+                m_countFont);
+}
 
-    const QString count = QString::number(m_strokes.size()) + QChar(u'画');
-    const QFontMetricsF countMetrics(m_countFont);
-    painter.setFont(m_countFont);
-    painter.setPen(kCount);
-    painter.drawText(QPointF(kMargin.center().x() - countMetrics.horizontalAdvance(count) / 2,
-                             readingBaseline + 72),
-                     count);
+QImage ClipScene::blankSheet(const QString &first, const QString &second)
+{
+    QImage sheet(kFrameSize, QImage::Format_RGB32);
+    sheet.fill(kPaper);
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintPaper(painter);
+    paintMargin(painter, first, fitted(cjkFont(88, QFont::Normal, Fonts::AnyJapanese), first),
+                second, cjkFont(44, QFont::Normal, Fonts::AnyJapanese));
+    return sheet;
 }
 
 void ClipScene::paintNumber(QPainter &painter, qsizetype stroke) const

@@ -56,6 +56,9 @@ public:
     const QList<NumberPlacer::Placement> &numbers() const { return m_numbers; }
 
     QImage frame(int frame) const;
+    // The box with nothing in it but its frame and cross, and the margin's two lines in the places
+    // of the reading and the count: the page a kana is written on from memory.
+    static QImage blankSheet(const QString &first, const QString &second);
     // What frame() draws over the background, for drawing a moment of the clip at another scale;
     // the strokes before `from`, finished by then, taken as painted already (paintDone).
     void paintStrokes(QPainter &painter, int frame, qsizetype from = 0) const;

@@ -296,12 +296,13 @@ void PracticeTest::eachOutcome_data()
     QStringList all;
     for (int i = 0; i < kaStrokes; ++i)
         all << QStringLiteral("right %1").arg(i);
-    QTest::addRow("completion") << ka << all << S::Practising << -1 << Text(PracticeTexts::kDone);
+    const QString invited =
+        Text(PracticeTexts::kDone) + u' ' + Text(PracticeTexts::kFromMemoryInvite);
+    QTest::addRow("completion") << ka << all << S::Practising << -1 << invited;
     QTest::addRow("presses ignored for a second")
-        << ka << all + QStringList{u"tap"_qs, u"right 0"_qs} << S::Practising << -1
-        << Text(PracticeTexts::kDone);
-    QTest::addRow("a new practice after the second")
-        << ka << all + QStringList{u"wait 1100"_qs, u"right 0"_qs} << S::Practising << 1
+        << ka << all + QStringList{u"tap"_qs, u"right 0"_qs} << S::Practising << -1 << invited;
+    QTest::addRow("from memory after the second")
+        << ka << all + QStringList{u"wait 1100"_qs, u"right 0"_qs} << S::FromMemory << 1
         << QString();
     QTest::addRow("esc clears to the clean sheet")
         << ka << QStringList{u"right 0"_qs, u"back 1"_qs, u"esc"_qs} << S::Practising << 0
@@ -330,6 +331,8 @@ void PracticeTest::eachOutcome()
     m_window.form->lbKata->setCurrentRow(position);
     if (practice().state() == Practice::State::Off || practice().clipNumber() != position + 1)
         show(position);
+    if (practice().state() == Practice::State::FromMemory)
+        show(position);
     if (practice().state() == Practice::State::Practising)
         step(u"esc"_qs);
     for (const QString &s : std::as_const(steps)) {
@@ -355,10 +358,13 @@ void PracticeTest::eachOutcome()
     const qsizetype count = practice().session()->strokeCount();
     if (due < 0) {
         QVERIFY(practice().session()->complete());
-        QCOMPARE(description, Text(PracticeTexts::kDone));
+        QCOMPARE(description, text.replace(u' ' + Text(PracticeTexts::kFromMemoryInvite),
+                                           u'。' + Text(PracticeTexts::kFromMemoryInvite)));
         return;
     }
     QCOMPARE(practice().session()->due(), due);
+    if (state == Practice::State::FromMemory)
+        return; // its descriptions are checked with the rest of writing from memory
     QCOMPARE(description, text.isEmpty() ? Left(count - due) : text + u'。' + Left(count - due));
 }
 
@@ -431,7 +437,8 @@ void PracticeTest::everyKindOfHandWritesAKana()
                  qPrintable(QStringLiteral("stroke %1: %2").arg(i + 1).arg(practice().text())));
     }
     QVERIFY(practice().session()->complete());
-    QCOMPARE(panel().accessibleDescription(), Text(PracticeTexts::kDone));
+    QCOMPARE(panel().accessibleDescription(),
+             Text(PracticeTexts::kDone) + u'。' + Text(PracticeTexts::kFromMemoryInvite));
 }
 
 void PracticeTest::pictureShowsEachOutcome()
@@ -550,7 +557,9 @@ void PracticeTest::textsAreWholeInsideThePanel()
     QVERIFY(!area.intersects(ClipScene::kBox));
     for (const char16_t *text :
          {PracticeTexts::kInvite, PracticeTexts::kBackwards, PracticeTexts::kOtherStroke,
-          PracticeTexts::kNoMatch, PracticeTexts::kHint, PracticeTexts::kDone}) {
+          PracticeTexts::kNoMatch, PracticeTexts::kHint, PracticeTexts::kDone,
+          PracticeTexts::kFromMemoryInvite, PracticeTexts::kDoneWithHelp,
+          PracticeTexts::kFromMemoryAgain}) {
         const QFont font = PracticePicture::TextFont(Text(text));
         const QStringList lines = PracticePicture::Lines(Text(text), font);
         const QFontMetricsF metrics(font);

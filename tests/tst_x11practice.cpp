@@ -115,9 +115,11 @@ void X11PracticeTest::strokesFromTheXTestPointerAreAccepted()
         pointerTo(point);
     button(false);
     QTRY_VERIFY(practice.session()->complete());
-    QCOMPARE(practice.text(), QString::fromUtf16(PracticeTexts::kDone));
+    QCOMPARE(practice.text(), QString::fromUtf16(PracticeTexts::kDone) + u' ' +
+                                  QString::fromUtf16(PracticeTexts::kFromMemoryInvite));
     QCOMPARE(m_window.form->Panel1->accessibleDescription(),
-             QString::fromUtf16(PracticeTexts::kDone));
+             QString::fromUtf16(PracticeTexts::kDone) + u'。' +
+                 QString::fromUtf16(PracticeTexts::kFromMemoryInvite));
     QTest::qWait(100);
     save(u"practice-done"_qs);
 }
@@ -148,7 +150,8 @@ void X11PracticeTest::anotherTypefacesStrokesCompleteAKana()
     }
     QTRY_VERIFY(practice.session()->complete());
     QCOMPARE(m_window.form->Panel1->accessibleDescription(),
-             QString::fromUtf16(PracticeTexts::kDone));
+             QString::fromUtf16(PracticeTexts::kDone) + u'。' +
+                 QString::fromUtf16(PracticeTexts::kFromMemoryInvite));
     QTest::qWait(100);
     save(u"practice-typeface"_qs);
 }

@@ -1,0 +1,146 @@
+#include "clipscene.h"
+#include "fmain.h"
+#include "kanatable.h"
+#include "practice.h"
+#include "practicesession.h"
+#include "practicetexts.h"
+#include "practiceview.h"
+#include "strokechecker.h"
+#include "strokedata.h"
+#include "support/hands.h"
+#include "support/tracemaker.h"
+#include "support/windowfixture.h"
+#include "support/xtestpointer.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <optional>
+
+// Writing from memory on a real X server, the strokes coming as the server's own pointer events
+// (XTest): a kana traced, then written away from the model's place at a size of the learner's own,
+// and the screenshots of it in progress and of its end.
+class X11MemoryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void kanaWrittenFromMemoryIsAccepted();
+    void cleanupTestCase();
+
+private:
+    void pointerTo(QPointF strokeBoxPoint);
+    void button(bool down);
+    void draw(const QPolygonF &line, bool release = true);
+    void save(const QString &name) const;
+
+    WindowFixture m_window;
+    std::optional<XTestPointer> m_pointer;
+};
+
+void X11MemoryTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_qs);
+    m_pointer.emplace();
+    QVERIFY2(m_pointer->error().isEmpty(), qPrintable(m_pointer->error()));
+    m_window.start();
+}
+
+void X11MemoryTest::pointerTo(QPointF strokeBoxPoint)
+{
+    const QPoint global =
+        m_window.form->Panel1->mapToGlobal(Practice::FromStrokeBox(strokeBoxPoint).toPoint());
+    m_pointer->moveTo(global);
+    // As a hand moves: the server's events come one by one, each handled before the next.
+    QTest::qWait(4);
+}
+
+void X11MemoryTest::button(bool down)
+{
+    m_pointer->setButton(down);
+    QTest::qWait(30);
+}
+
+void X11MemoryTest::draw(const QPolygonF &line, bool release)
+{
+    pointerTo(line.first());
+    QTest::qWait(30);
+    button(true);
+    for (const QPointF &point : line)
+        pointerTo(point);
+    if (release)
+        button(false);
+}
+
+void X11MemoryTest::save(const QString &name) const
+{
+    const QString out = qEnvironmentVariable("SUMIRO_SCREENSHOT_DIR", QDir::tempPath());
+    QVERIFY(QDir().mkpath(out));
+    // Named after the edition's script, as the table says it in English.
+    const QString edition = QString::fromLatin1(Edition().englishName).toLower();
+    const QImage shot = m_window.form->screen()->grabWindow(m_window.form->winId()).toImage();
+    QVERIFY(shot.save(out + u'/' + name + u'-' + edition + QStringLiteral(".png")));
+}
+
+void X11MemoryTest::kanaWrittenFromMemoryIsAccepted()
+{
+    constexpr int kClip = 6; // カ, か
+    m_window.form->lbKata->setCurrentRow(kClip - 1);
+    m_window.form->Button1->click();
+    m_window.waitForCompletion();
+    Practice &practice = m_window.form->practice();
+    const StrokeChecker strokes(StrokeData::Of(kClip));
+    for (qsizetype i = 0; i < strokes.strokeCount(); ++i) {
+        TraceMaker hand(quint32(400 + i));
+        draw(hand.trace(strokes.line(i)));
+        QTRY_COMPARE(practice.session()->due(), i + 1);
+    }
+    QCOMPARE(practice.state(), Practice::State::Practising);
+    QCOMPARE(practice.text(), QString::fromUtf16(PracticeTexts::kDone) + u' ' +
+                                  QString::fromUtf16(PracticeTexts::kFromMemoryInvite));
+    QTest::qWait(PracticeSession::kQuietMs + 100);
+
+    // The kana at nine tenths of its size, moved left and down, by a hand's trace.
+    const QPointF centre(ClipScene::kStrokeBox / 2, ClipScene::kStrokeBox / 2);
+    Hands::Kana placed;
+    for (qsizetype i = 0; i < strokes.strokeCount(); ++i) {
+        QPolygonF moved;
+        for (const QPointF &p : TraceMaker(quint32(500 + i)).trace(strokes.line(i)))
+            moved.append(centre + (p - centre) * 0.9 + QPointF(-6, 5));
+        placed.append(moved);
+    }
+    const qsizetype last = placed.size() - 1;
+    for (qsizetype i = 0; i < last; ++i) {
+        draw(placed[i]);
+        QTRY_COMPARE(practice.session()->due(), i + 1);
+        QCOMPARE(practice.state(), Practice::State::FromMemory);
+    }
+    const QPolygonF half = placed[last].first(placed[last].size() / 2);
+    draw(half, false);
+    QTRY_VERIFY(practice.view()->inkBounds().contains(Practice::FromStrokeBox(half.last())));
+    QTest::qWait(100);
+    save(u"memory"_qs);
+    for (const QPointF &point : placed[last].sliced(placed[last].size() / 2))
+        pointerTo(point);
+    button(false);
+    QTRY_VERIFY(practice.session()->complete());
+    QCOMPARE(practice.text(), QString::fromUtf16(PracticeTexts::kDone));
+    QCOMPARE(m_window.form->Panel1->accessibleDescription(),
+             QString::fromUtf16(PracticeTexts::kDone));
+    QTest::qWait(100);
+    save(u"memory-done"_qs);
+}
+
+void X11MemoryTest::cleanupTestCase()
+{
+    m_window.finish();
+    m_pointer.reset();
+}
+
+QTEST_MAIN(X11MemoryTest)
+#include "tst_x11memory.moc"
