@@ -136,7 +136,7 @@ void EmbeddedClipTest::decodesKa()
 
     const QImage &last = clip.frames.last();
     const ClipScene scene = ClipScene::forClip(kKa, kSvgDir);
-    QCOMPARE(scene.strokes().size(), TestEdition::Pick(2, 3)); // カ, か
+    QCOMPARE(scene.strokes().size(), TestEdition::Strokes(kKa - 1));
     for (const StrokeTrace &stroke : scene.strokes()) {
         for (double d = 0; d <= stroke.length(); d += 10) {
             const QPoint p = stroke.pointAt(d).toPoint();
