@@ -17,6 +17,7 @@ struct KanaRow
 // What makes one edition of the program: the script its table holds and how it presents itself.
 struct KanaEdition
 {
+    const char *name;           // the edition's name, e.g. "katakana" (sumiro-sheet --katakana)
     const char16_t *caption;    // the window's title
     const char16_t *scriptName; // the script in Japanese, e.g. カタカナ
     const char *englishName;    // the script in the English title line, e.g. "Katakana"

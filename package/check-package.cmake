@@ -1,5 +1,6 @@
 # Builds the Debian package from the build tree with cpack into OUT, then checks it: its name, its
-# control fields, and its files with their modes and owners against the committed list EXPECTED.
+# control fields, and its files with their modes and owners against the committed list EXPECTED,
+# its editions' lines written once for every edition.
 # Depends must name the Qt and FFmpeg libraries, the Japanese fonts, fonts-wine and Qt's
 # translations (TRANSLATIONS), and nothing that only builds or tests (DEPS_LIST's other
 # packages, -dev packages).
@@ -84,7 +85,25 @@ foreach(line IN LISTS lines)
         list(APPEND got "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
     endif()
 endforeach()
-file(STRINGS "${EXPECTED}" want REGEX "^[^#]")
+# The editions' lines, once per edition (PROGRAMS, IDS, FURTHER_EDITIONS: comma-separated).
+file(STRINGS "${EXPECTED}" listed REGEX "^[^#]")
+string(REPLACE "," ";" programs "${PROGRAMS}")
+string(REPLACE "," ";" ids "${IDS}")
+string(REPLACE "," ";" further_editions "${FURTHER_EDITIONS}")
+set(want)
+foreach(line IN LISTS listed)
+    set(expanded "${line}")
+    foreach(pair "{program}=programs" "{id}=ids" "{edition}=further_editions")
+        string(REPLACE "=" ";" pair "${pair}")
+        list(GET pair 0 tag)
+        list(GET pair 1 values)
+        if(line MATCHES "${tag}")
+            list(TRANSFORM ${values} PREPEND "${line}::" OUTPUT_VARIABLE expanded)
+            list(TRANSFORM expanded REPLACE "^(.*)${tag}(.*)::(.*)$" "\\1\\3\\2")
+        endif()
+    endforeach()
+    list(APPEND want ${expanded})
+endforeach()
 foreach(line IN LISTS want)
     if(NOT line IN_LIST got)
         fail("missing or different: ${line}")

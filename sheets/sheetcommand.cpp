@@ -51,7 +51,7 @@ QList<SheetEdition> SheetEditions()
 
 bool IsThisProgram(const SheetEdition &edition)
 {
-    return edition.englishName == QLatin1StringView(Edition().englishName);
+    return edition.name == QLatin1StringView(Edition().name);
 }
 
 int ClipNumberOf(char32_t kana)

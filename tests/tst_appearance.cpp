@@ -90,8 +90,7 @@ void AppearanceTest::cleanup()
 
 void AppearanceTest::windowSettings()
 {
-    QCOMPARE(m_window.form->windowTitle(),
-             TestEdition::Pick(u"スミロ（カタカナ）"_qs, u"スミロ（ひらがな）"_qs));
+    QCOMPARE(m_window.form->windowTitle(), TestEdition::Text(u"caption"_qs));
     QCOMPARE(m_window.form->size(), QSize(643, 567));
     QCOMPARE(m_window.form->minimumSize(), QSize(643, 567));
     QCOMPARE(m_window.form->maximumSize(), QSize(643, 567));
@@ -145,7 +144,7 @@ void AppearanceTest::controlSettings()
     // The title line: one line at its place, clear of the close button.
     QCOMPARE(m_window.form->Label1->pos(), QPoint(189, 8));
     QCOMPARE(m_window.form->Label1->text(),
-             TestEdition::Pick(u"Katakana"_qs, u"Hiragana"_qs) +
+             TestEdition::Text(u"english name"_qs) +
                  u" Stroke Order  Ver.0.01  (C) 2026 The Sumiro authors"_qs);
     QVERIFY(m_window.form->Label1->height() < 2 * m_window.form->Label1->fontMetrics().height());
     QVERIFY(m_window.form->Label1->geometry().right() < m_window.form->BitBtn1->x());
@@ -176,17 +175,17 @@ void AppearanceTest::textIsDrawnInTahoma()
 
 void AppearanceTest::listFillsElevenColumnsOfSeven_data()
 {
-    using TestEdition::Pick;
+    using TestEdition::Kana;
     QTest::addColumn<int>("item");
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("kana");
-    QTest::addRow("a") << 0 << 0 << 0 << Pick(u"ア"_qs, u"あ"_qs);
-    QTest::addRow("ki") << 6 << 0 << 6 << Pick(u"キ"_qs, u"き"_qs);
-    QTest::addRow("ku") << 7 << 1 << 0 << Pick(u"ク"_qs, u"く"_qs);
-    QTest::addRow("se") << 13 << 1 << 6 << Pick(u"セ"_qs, u"せ"_qs);
-    QTest::addRow("pe") << 69 << 9 << 6 << Pick(u"ペ"_qs, u"ぺ"_qs);
-    QTest::addRow("po") << 70 << 10 << 0 << Pick(u"ポ"_qs, u"ぽ"_qs);
+    QTest::addRow("a") << 0 << 0 << 0 << Kana(0);
+    QTest::addRow("ki") << 6 << 0 << 6 << Kana(6);
+    QTest::addRow("ku") << 7 << 1 << 0 << Kana(7);
+    QTest::addRow("se") << 13 << 1 << 6 << Kana(13);
+    QTest::addRow("pe") << 69 << 9 << 6 << Kana(69);
+    QTest::addRow("po") << 70 << 10 << 0 << Kana(70);
 }
 
 void AppearanceTest::listFillsElevenColumnsOfSeven()
@@ -384,8 +383,7 @@ void AppearanceTest::everyControlHasAnAccessibleName()
                              static_cast<QWidget *>(m_window.form->BitBtn1)})
         QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
     QCOMPARE(m_window.form->BitBtn1->accessibleName(), u"閉じる"_qs);
-    QCOMPARE(m_window.form->lbKata->accessibleName(),
-             TestEdition::Pick(u"カタカナ"_qs, u"ひらがな"_qs));
+    QCOMPARE(m_window.form->lbKata->accessibleName(), TestEdition::Text(u"script name"_qs));
 }
 
 void AppearanceTest::pictureFillsThePanelAtEveryScale()

@@ -3,6 +3,7 @@
 // the directory they were started in. Each row starts the built program offscreen in a scratch
 // home and reads what the system tells of it: its current directory once its window is painted
 // (the playback engine is loaded then), and the folders it made.
+#include "support/editions.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -104,11 +105,11 @@ void CacheFolderTest::clipFolder_data()
     // Its line on standard error, with %1 for the scratch, when it must not start.
     QTest::addColumn<QString>("message");
 
-    for (const char *program : {"sumiro", "sumiro-hiragana"}) {
-        const QString name = QString::fromLatin1(program);
+    for (const BuiltEdition &edition : BuiltEditions()) {
+        const QString name = edition.program;
         const QString exe = QStringLiteral(SUMIRO_PROGRAMS_DIR "/") + name;
-        auto row = [program](const char *what) -> QTestData & {
-            return QTest::addRow("%s: %s", program, what);
+        auto row = [program = name.toUtf8()](const char *what) -> QTestData & {
+            return QTest::addRow("%s: %s", program.constData(), what);
         };
         row("from the menu, no cache folder yet")
             << exe << true << Home::Empty << u"home/.cache/"_qs + name

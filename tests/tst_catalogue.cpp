@@ -109,28 +109,24 @@ void CatalogueTest::cleanupTestCase()
 
 void CatalogueTest::listPositionMapsToItsRow_data()
 {
-    using TestEdition::Pick;
+    using TestEdition::ClipName;
+    using TestEdition::Kana;
     QTest::addColumn<int>("position");
     QTest::addColumn<int>("clipNumber");
     QTest::addColumn<QString>("kana");
     QTest::addColumn<QString>("clipName");
     QTest::addColumn<QString>("reading");
-    QTest::addRow("first") << 0 << 1 << Pick(u"ア"_qs, u"あ"_qs) << Pick("Akata", "Ahira") << "a";
-    QTest::addRow("ka") << 5 << 6 << Pick(u"カ"_qs, u"か"_qs) << Pick("KAkata", "KAhira") << "ka";
-    QTest::addRow("shi") << 11 << 12 << Pick(u"シ"_qs, u"し"_qs) << Pick("SIkata", "SIhira")
-                         << "shi";
-    QTest::addRow("tsu") << 17 << 18 << Pick(u"ツ"_qs, u"つ"_qs) << Pick("TUkata", "TUhira")
-                         << "tsu";
-    QTest::addRow("fu") << 27 << 28 << Pick(u"フ"_qs, u"ふ"_qs) << Pick("HUkata", "HUhira") << "fu";
-    QTest::addRow("wo") << 44 << 45 << Pick(u"ヲ"_qs, u"を"_qs) << Pick("WOkata", "WOhira") << "wo";
-    QTest::addRow("n") << 45 << 46 << Pick(u"ン"_qs, u"ん"_qs) << Pick("Nkata", "Nhira") << "n";
-    QTest::addRow("first voiced") << 46 << 47 << Pick(u"ガ"_qs, u"が"_qs)
-                                  << Pick("GAkata", "GAhira") << "ga";
-    QTest::addRow("di") << 57 << 58 << Pick(u"ヂ"_qs, u"ぢ"_qs) << Pick("DIkata", "DIhira") << "ji";
-    QTest::addRow("first half-voiced")
-        << 66 << 67 << Pick(u"パ"_qs, u"ぱ"_qs) << Pick("PAkata", "PAhira") << "pa";
-    QTest::addRow("last") << 70 << 71 << Pick(u"ポ"_qs, u"ぽ"_qs) << Pick("POkata", "POhira")
-                          << "po";
+    QTest::addRow("first") << 0 << 1 << Kana(0) << ClipName(u"A"_qs) << "a";
+    QTest::addRow("ka") << 5 << 6 << Kana(5) << ClipName(u"KA"_qs) << "ka";
+    QTest::addRow("shi") << 11 << 12 << Kana(11) << ClipName(u"SI"_qs) << "shi";
+    QTest::addRow("tsu") << 17 << 18 << Kana(17) << ClipName(u"TU"_qs) << "tsu";
+    QTest::addRow("fu") << 27 << 28 << Kana(27) << ClipName(u"HU"_qs) << "fu";
+    QTest::addRow("wo") << 44 << 45 << Kana(44) << ClipName(u"WO"_qs) << "wo";
+    QTest::addRow("n") << 45 << 46 << Kana(45) << ClipName(u"N"_qs) << "n";
+    QTest::addRow("first voiced") << 46 << 47 << Kana(46) << ClipName(u"GA"_qs) << "ga";
+    QTest::addRow("di") << 57 << 58 << Kana(57) << ClipName(u"DI"_qs) << "ji";
+    QTest::addRow("first half-voiced") << 66 << 67 << Kana(66) << ClipName(u"PA"_qs) << "pa";
+    QTest::addRow("last") << 70 << 71 << Kana(70) << ClipName(u"PO"_qs) << "po";
 }
 
 void CatalogueTest::listPositionMapsToItsRow()
@@ -151,9 +147,10 @@ void CatalogueTest::listPositionMapsToItsRow()
 // Every row is one kana of the edition's script and ends its name in the script's tag.
 void CatalogueTest::namesAndListTextsAreDistinct()
 {
-    const QString tag = TestEdition::Pick(u"kata"_qs, u"hira"_qs);
-    const auto [first, last] =
-        TestEdition::Pick(std::pair(u'\u30a1', u'\u30fa'), std::pair(u'\u3041', u'\u309a'));
+    const QString tag = TestEdition::Text(u"clip name ending"_qs);
+    const QStringList letters = TestEdition::Fact(u"letters"_qs);
+    const char16_t first = letters.value(0).toUShort(nullptr, 16);
+    const char16_t last = letters.value(1).toUShort(nullptr, 16);
     QSet<QString> names;
     QSet<QString> texts;
     for (int n = 1; n <= RSMaxNum; ++n) {
@@ -207,9 +204,8 @@ void CatalogueTest::everyClipIsACompleteAsfFile()
 
 void CatalogueTest::clipsAreLookedUpRegardlessOfCase()
 {
-    TResourceStream asWritten(ClipResources::prefix(),
-                              TestEdition::Pick(u"KAkata"_qs, u"KAhira"_qs));
-    TResourceStream lower(ClipResources::prefix(), TestEdition::Pick(u"kakata"_qs, u"kahira"_qs));
+    TResourceStream asWritten(ClipResources::prefix(), TestEdition::ClipName(u"KA"_qs));
+    TResourceStream lower(ClipResources::prefix(), TestEdition::ClipName(u"KA"_qs).toLower());
     QCOMPARE(asWritten.Memory().data(), RSKata[6]->Memory().data());
     QCOMPARE(lower.Memory().data(), RSKata[6]->Memory().data());
 }
@@ -223,10 +219,10 @@ void CatalogueTest::missingClipRaisesItsName_data()
     // The first clip asked for is the first one missing.
     QTest::addRow("clips not in the resources")
         << true << std::function<void()>(OpenClips)
-        << TestEdition::Pick(u"Akata"_qs, u"Ahira"_qs) + u" リソースが見つかりません"_qs;
+        << TestEdition::ClipName(u"A"_qs) + u" リソースが見つかりません"_qs;
     QTest::addRow("clip not opened")
         << false << std::function<void()>([] { WriteClip(6, QStringLiteral("temp2.wmv")); })
-        << TestEdition::Pick(u"KAkata"_qs, u"KAhira"_qs) + u" リソースが見つかりません"_qs;
+        << TestEdition::ClipName(u"KA"_qs) + u" リソースが見つかりません"_qs;
 }
 
 // The message names the clip as the catalogue asks for it, not the path it is stored under.

@@ -2,6 +2,7 @@
 // only whole.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,29 +26,43 @@ void ClipgenTest::storedNameMustBeTheRows_data()
     QTest::addColumn<bool>("directoryInTheWay"); // a directory of the output's name
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message"); // %1: the output's path
-    const QString katakana = QStringLiteral(CLIPGEN_KATAKANA);
-    const QString hiragana = QStringLiteral(CLIPGEN_HIRAGANA);
-    QTest::addRow("its own") << katakana << 6 << u"KAKATA"_s << false << 0 << QString();
-    QTest::addRow("the next row's") << katakana << 6 << u"KIKATA"_s << false << 1
-                                    << u"clipgen: clip 6 is stored as KAKATA, not KIKATA"_s;
+    // Each edition's tool: its name, and the names clips 6 and 7 are stored under.
+    struct Tool
+    {
+        QString edition, path, name, sixth, seventh;
+    };
+    QList<Tool> tools;
+    for (const QString &entry : QStringLiteral(SUMIRO_CLIP_TOOLS).split(u',')) {
+        const QStringList fields = entry.split(u'=');
+        tools.append({fields[0], fields[1], QFileInfo(fields[1]).fileName(), fields[2], fields[3]});
+    }
+    const Tool &first = tools.first();
+    const QString stored = u"%1: clip 6 is stored as %2, not %3"_s;
+    QTest::addRow("the next row's") << first.path << 6 << first.seventh << false << 1
+                                    << stored.arg(first.name, first.sixth, first.seventh);
     // Stored names are capitals; the program would not find a clip stored under this one.
-    QTest::addRow("as written") << katakana << 6 << u"KAkata"_s << false << 1
-                                << u"clipgen: clip 6 is stored as KAKATA, not KAkata"_s;
-    QTest::addRow("none")
-        << katakana << 6 << QString() << false << 1
-        << u"clipgen: give --svg-dir, --clip, --name and one of --out or --sheet"_s;
+    const QString asWritten = first.sixth.left(2) + first.sixth.mid(2).toLower();
+    QTest::addRow("as written") << first.path << 6 << asWritten << false << 1
+                                << stored.arg(first.name, first.sixth, asWritten);
+    QTest::addRow("none") << first.path << 6 << QString() << false << 1
+                          << first.name +
+                                 u": give --svg-dir, --clip, --name and one of --out or --sheet"_s;
     // Refused before any encoding: no part file stays behind.
     QTest::addRow("a directory in the way")
-        << katakana << 6 << u"KAKATA"_s << true << 1
-        << u"clipgen: %1: creating the file failed: Is a directory"_s;
-    // Each edition's tool knows its own rows only: a katakana clip is no hiragana clip.
-    QTest::addRow("hiragana, its own") << hiragana << 6 << u"KAHIRA"_s << false << 0 << QString();
-    QTest::addRow("hiragana, the katakana's")
-        << hiragana << 6 << u"KAKATA"_s << false << 1
-        << u"clipgen-hiragana: clip 6 is stored as KAHIRA, not KAKATA"_s;
-    QTest::addRow("katakana, the hiragana's")
-        << katakana << 71 << u"POHIRA"_s << false << 1
-        << u"clipgen: clip 71 is stored as POKATA, not POHIRA"_s;
+        << first.path << 6 << first.sixth << true << 1
+        << first.name + u": %1: creating the file failed: Is a directory"_s;
+    // Each edition's tool knows its own rows only: another edition's clip is not its own.
+    for (qsizetype i = 0; i < tools.size(); ++i) {
+        const Tool &tool = tools[i];
+        const Tool &next = tools[(i + 1) % tools.size()];
+        QTest::addRow("%s, its own", qPrintable(tool.edition))
+            << tool.path << 6 << tool.sixth << false << 0 << QString();
+        if (next.sixth != tool.sixth) {
+            QTest::addRow("%s, the %s's", qPrintable(tool.edition), qPrintable(next.edition))
+                << tool.path << 6 << next.sixth << false << 1
+                << stored.arg(tool.name, tool.sixth, next.sixth);
+        }
+    }
 }
 
 void ClipgenTest::storedNameMustBeTheRows()

@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -69,40 +68,6 @@ QRect inkBounds(const QImage &image, const QRect &within)
     }
     return bounds;
 }
-
-// The stroke counts school books give, in list order: the plain syllables a column of the kana
-// table at a time (あ行 to ま行, や行 of three, ら行, わ行 with ん), then the voiced and
-// half-voiced.
-const char *const kKatakanaStrokes = "22333"
-                                     "23232"
-                                     "33222"
-                                     "33332"
-                                     "22241"
-                                     "22114"
-                                     "23223"
-                                     "223"
-                                     "22213"
-                                     "232"
-                                     "45454"
-                                     "55444"
-                                     "55554"
-                                     "44336"
-                                     "33225";
-const char *const kHiraganaStrokes = "32223"
-                                     "34132"
-                                     "31231"
-                                     "42112"
-                                     "43221"
-                                     "31414"
-                                     "32323"
-                                     "322"
-                                     "22121"
-                                     "231"
-                                     "56354"
-                                     "53453"
-                                     "64334"
-                                     "53636"
-                                     "42525";
 
 void addClipRows()
 {
@@ -213,9 +178,8 @@ void ClipSceneTest::strokeCountIsTheBooks_data()
 void ClipSceneTest::strokeCountIsTheBooks()
 {
     QFETCH(int, clip);
-    const char *const counts = TestEdition::Pick(kKatakanaStrokes, kHiraganaStrokes);
-    QCOMPARE(int(std::strlen(counts)), RSMaxNum);
-    QCOMPARE(m_scenes[clip - 1].strokes().size(), qsizetype(counts[clip - 1] - '0'));
+    QCOMPARE(TestEdition::Text(u"strokes"_qs).remove(u' ').size(), RSMaxNum);
+    QCOMPARE(m_scenes[clip - 1].strokes().size(), qsizetype(TestEdition::Strokes(clip - 1)));
 }
 
 void ClipSceneTest::picture_data()

@@ -139,7 +139,7 @@ void EmbeddedClipTest::decodesKa()
     QVERIFY2(ink.x() < 0, qPrintable(u"ink at %1,%2"_s.arg(ink.x()).arg(ink.y())));
 
     const ClipScene scene = ClipScene::forClip(kKa, kSvgDir);
-    QCOMPARE(scene.strokes().size(), TestEdition::Pick(2, 3)); // カ, か
+    QCOMPARE(scene.strokes().size(), TestEdition::Strokes(kKa - 1));
     const QString missing = Ink::missingAlong(clip.frames.last(), scene.strokes());
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }

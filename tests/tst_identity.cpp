@@ -1,4 +1,5 @@
 #include "applicationicon.h"
+#include "support/editions.h"
 
 #include <QFile>
 #include <QImage>
@@ -20,8 +21,8 @@ private slots:
 void TestIdentity::iconLinkedIn_data()
 {
     QTest::addColumn<QString>("desktopId");
-    QTest::newRow("katakana") << QStringLiteral("io.github.sumiro.Sumiro");
-    QTest::newRow("hiragana") << QStringLiteral("io.github.sumiro.SumiroHiragana");
+    for (const BuiltEdition &edition : BuiltEditions())
+        QTest::newRow(qPrintable(edition.name)) << edition.desktopId;
 }
 
 // A static library's resources reach the program only if their object files are linked in.

@@ -38,11 +38,11 @@ QString Left(qsizetype strokes)
 // A kana with a hane at the end of one stroke, and that stroke.
 int HookedPosition()
 {
-    return TestEdition::Pick(4, 1); // オ, い
+    return TestEdition::Fact(u"hooked"_qs).value(0).toInt();
 }
 qsizetype HookedStroke()
 {
-    return TestEdition::Pick(1, 0);
+    return TestEdition::Fact(u"hooked"_qs).value(1).toInt();
 }
 constexpr int kKaPosition = 5; // カ, か
 constexpr int kKiPosition = 6; // キ, き: three strokes and more
@@ -250,7 +250,7 @@ void PracticeTest::eachOutcome_data()
     QTest::addColumn<QString>("text");
 
     const int ka = kKaPosition;
-    const int kaStrokes = TestEdition::Pick(2, 3);
+    const int kaStrokes = TestEdition::Strokes(kKaPosition);
     const int hooked = HookedPosition();
     const QString hook = QString::number(HookedStroke());
     QStringList before; // the hooked kana's strokes before its hooked one

@@ -1,6 +1,7 @@
 // sumiro-sheet run as a process on real files: the PDF read back with poppler's tools, each page
 // rendered and its squares measured where the layout puts them.
 #include "sheetlayout.h"
+#include "support/editions.h"
 #include "support/faults.h"
 #include "support/pdfpages.h"
 #include "support/testfiles.h"
@@ -203,7 +204,11 @@ void TestSheet::pages_data()
     QTest::addRow("katakana, the same kana twice") << QStringList{u"カカ"_qs} << 1 << 2;
     QTest::addRow("hiragana, one") << QStringList{hiragana, u"か"_qs} << 1 << 1;
     QTest::addRow("hiragana, five") << QStringList{hiragana, u"あいうえお"_qs} << 1 << 5;
-    QTest::addRow("hiragana, all 71") << QStringList{hiragana, all} << 9 << 71;
+    // Every edition the build has, by its option.
+    for (const BuiltEdition &edition : BuiltEditions()) {
+        QTest::addRow("--%s, all 71", qPrintable(edition.name))
+            << QStringList{u"--"_qs + edition.name, all} << 9 << 71;
+    }
     // Twelve rows of small squares a page; large ones take two lines a kana.
     QTest::addRow("size 12, all 71") << QStringList{u"--size"_qs, u"12"_qs, all} << 6 << 71;
     QTest::addRow("size 40, all 71") << QStringList{u"--size"_qs, u"40"_qs, all} << 36 << 71;
@@ -398,9 +403,14 @@ void TestSheet::helpTellsTheUsage()
     const PdfPages::Output run = Sheet({u"--help"_qs}, dir.path());
     QCOMPARE(run.status, 0);
     const QString out = QString::fromUtf8(run.out);
-    for (const QString &option :
-         {u"--katakana"_qs, u"--hiragana"_qs, u"--all"_qs, u"--size MM"_qs, u"--romaji"_qs,
-          u"--vertical"_qs, u"--output"_qs, u"sumiro-sheet.pdf"_qs, u"standard output"_qs})
+    QStringList options{u"--all"_qs,          u"--size MM"_qs, u"--romaji"_qs,
+                        u"--vertical"_qs,     u"--output"_qs,  u"sumiro-sheet.pdf"_qs,
+                        u"standard output"_qs};
+    for (const BuiltEdition &edition : BuiltEditions()) {
+        options.append(u"--"_qs + edition.name + u' ');
+        options.append(u"the "_qs + edition.englishName.toLower() + u" edition"_qs);
+    }
+    for (const QString &option : options)
         QVERIFY2(out.contains(option), qPrintable(out));
     QCOMPARE(Listing(dir.path()), QStringList{});
 }

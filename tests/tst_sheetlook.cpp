@@ -556,9 +556,10 @@ void TestSheetLook::pageIsThePapers()
     QFETCH(QPageSize::PageSizeId, id);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
-    QStringList arguments{TestEdition::Pick(u"ネボ"_qs, u"ねぼ"_qs), u"--romaji"_qs, u"-o"_qs, pdf};
-    if (TestEdition::kScript == TestEdition::Script::Hiragana)
-        arguments.prepend(u"--hiragana"_qs);
+    // ネ and ボ, or the edition's kana at their places.
+    QStringList arguments{u"--"_qs + TestEdition::Name(),
+                          TestEdition::Kana(23) + TestEdition::Kana(65), u"--romaji"_qs, u"-o"_qs,
+                          pdf};
     if (!paper.isEmpty())
         arguments += QStringList{u"--paper"_qs, paper};
     const PdfPages::Output run = PdfPages::Run(QStringLiteral(SUMIRO_SHEET), arguments, dir.path());

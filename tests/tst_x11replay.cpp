@@ -77,7 +77,8 @@ void X11ReplayTest::save(const QString &name) const
 {
     const QString out = qEnvironmentVariable("SUMIRO_SCREENSHOT_DIR", QDir::tempPath());
     QVERIFY(QDir().mkpath(out));
-    const QString edition = TestEdition::Pick(QString(), u"-hiragana"_qs);
+    // Named by the edition, so that one edition's pictures never overwrite another's.
+    const QString edition = u'-' + TestEdition::Name();
     const QImage shot = m_window.form->screen()->grabWindow(m_window.form->winId()).toImage();
     QVERIFY(shot.save(out + u'/' + name + edition + QStringLiteral(".png")));
 }

@@ -55,7 +55,8 @@ void X11WindowTest::screenshotsOfTheWindowAndAShowing()
 {
     const QString out = qEnvironmentVariable("SUMIRO_SCREENSHOT_DIR", QDir::tempPath());
     QVERIFY(QDir().mkpath(out));
-    const QString stem = out + TestEdition::Pick(u"/window"_qs, u"/window-hiragana"_qs);
+    // Named by the edition, so that one edition's pictures never overwrite another's.
+    const QString stem = out + u"/window-"_qs + TestEdition::Name();
     m_window.form->lbKata->setCurrentRow(5); // カ, か
     // Painted now, or the grab shows the entry picked at random when the window opened.
     m_window.form->lbKata->viewport()->repaint();
@@ -71,7 +72,7 @@ void X11WindowTest::screenshotsOfTheWindowAndAShowing()
     QTRY_VERIFY_WITH_TIMEOUT(m_window.form->Button1->isEnabled(), 15000);
     // What played is the edition's own clip of the character picked.
     QCOMPARE(ClipDecoder::Title(m_window.dir->filePath(QStringLiteral("temp2.wmv"))),
-             TestEdition::Pick(u"カ"_qs, u"か"_qs));
+             TestEdition::Kana(5));
 }
 
 void X11WindowTest::cleanupTestCase()

@@ -20,8 +20,8 @@ else
     (cd "$root" && cmake --preset release >/dev/null)
     build=$root/build/release
 fi
-# The command alone: it needs no clips.
-cmake --build "$build" --target sumiro-sheet sumiro-sheet-hiragana
+# The command alone (with every edition's sheet program, which it depends on): it needs no clips.
+cmake --build "$build" --target sumiro-sheet
 sheet=$build/bin/sumiro-sheet
 command -v pdfinfo >/dev/null || { echo "run.sh: pdfinfo is missing (poppler-utils)" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "run.sh: /usr/bin/time is missing (Debian's time)" >&2; exit 1; }

@@ -3,17 +3,25 @@
 # install puts the files, the Start-menu shortcuts, the clip folders and the uninstall entry where
 # they belong, and a silent uninstall takes them all away again. Prints each check; exits non-zero
 # when any fails.
-# Usage: package/windows/check-installer.sh <setup.exe> [<stage folder>]
-# Given the folder the setup was made from, every file in it must be installed unchanged.
+# Usage: package/windows/check-installer.sh <setup.exe> <editions.tsv> [<stage folder>]
+# The editions are the build's list (stage.sh copies it beside the setup): each edition's program,
+# shortcut and clip folder is checked. Given the folder the setup was made from, every file in it
+# must be installed unchanged.
 # Needs wine, wine64 and binutils-mingw-w64-x86-64 (windres reads the setup's version).
 set -eu
 
-if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -f "$1" ]; then
-    echo "usage: $0 <setup.exe> [<stage folder>]" >&2
+if [ $# -lt 2 ] || [ $# -gt 3 ] || [ ! -f "$1" ] || [ ! -s "$2" ]; then
+    echo "usage: $0 <setup.exe> <editions.tsv> [<stage folder>]" >&2
     exit 2
 fi
 setup=$(readlink -f "$1")
-stage=${2:+$(readlink -f "$2")}
+editions=$(readlink -f "$2")
+stage=${3:+$(readlink -f "$3")}
+tab=$(printf '\t')
+# The editions' programs, the first one's first; the shortcut of each is named by its caption.
+programs=$(cut -f2 "$editions")
+first_program=$(echo "$programs" | head -n1)
+caption_of() { awk -F "$tab" -v p="$1" '$2 == p { print $5 }' "$editions"; }
 
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX
@@ -105,15 +113,13 @@ app_data=$(unix_path "$app_data_windows")
 install_windows="$app_data_windows\\Programs\\Sumiro"
 install="$app_data/Programs/Sumiro"
 menu="$(unix_path "$(windows_variable APPDATA)")/Microsoft/Windows/Start Menu/Programs/Sumiro"
-katakana_link="$menu/スミロ（カタカナ）.lnk"
-hiragana_link="$menu/スミロ（ひらがな）.lnk"
 
 status=0
 wine "$setup" /S || status=$?
 wineserver -w
 expect "silent install's exit status" "$status" 0
 
-for file in sumiro.exe sumiro-hiragana.exe platforms/qwindows.dll qtbase_ja.qm uninstall.exe; do
+for file in $(echo "$programs" | sed 's/$/.exe/') platforms/qwindows.dll qtbase_ja.qm uninstall.exe; do
     if [ -f "$install/$file" ]; then
         pass "installed $file"
     else
@@ -135,11 +141,8 @@ if [ -n "$stage" ]; then
     if [ "$differ" -eq 0 ]; then pass "all $count files of $stage installed unchanged"; fi
 fi
 
-for program in sumiro sumiro-hiragana; do
-    case $program in
-        sumiro) link=$katakana_link ;;
-        *) link=$hiragana_link ;;
-    esac
+for program in $programs; do
+    link="$menu/$(caption_of "$program").lnk"
     if [ ! -f "$link" ]; then
         fail "no shortcut $link"
         continue
@@ -163,7 +166,7 @@ expect "UninstallString" "$(registry_value UninstallString)" \
 expect "QuietUninstallString" "$(registry_value QuietUninstallString)" \
     "REG_SZ \"$install_windows\\uninstall.exe\" /S"
 expect "InstallLocation" "$(registry_value InstallLocation)" "REG_SZ $install_windows"
-expect "DisplayIcon" "$(registry_value DisplayIcon)" "REG_SZ \"$install_windows\\sumiro.exe\",0"
+expect "DisplayIcon" "$(registry_value DisplayIcon)" "REG_SZ \"$install_windows\\$first_program.exe\",0"
 expect "NoModify" "$(registry_value NoModify)" "REG_DWORD 0x1"
 expect "NoRepair" "$(registry_value NoRepair)" "REG_DWORD 0x1"
 # EstimatedSize is in KiB: the files' sizes, give or take the rounding of each.
@@ -179,13 +182,14 @@ fi
 
 # The programs' temporary clips, as they leave them in their working folders (the folders
 # --cache-folder names). The uninstaller removes those, and a clip folder only when nothing else
-# is in it.
-for folder in "$app_data/sumiro" "$app_data/sumiro-hiragana"; do
+# is in it: the first edition's folder holds only clips, every other one a file of the user's too.
+for program in $programs; do
+    folder="$app_data/$program"
     mkdir -p "$folder"
     printf 'clip' >"$folder/temp1.wmv"
     printf 'clip' >"$folder/temp2.wmv"
+    [ "$program" = "$first_program" ] || printf 'mine' >"$folder/notes.txt"
 done
-printf 'mine' >"$app_data/sumiro-hiragana/notes.txt"
 
 status=0
 wine "$install/uninstall.exe" /S || status=$?
@@ -193,19 +197,27 @@ wine "$install/uninstall.exe" /S || status=$?
 wineserver -w
 expect "silent uninstall's exit status" "$status" 0
 
-for gone in "$install" "$katakana_link" "$hiragana_link" "$menu" "$app_data/sumiro" \
-    "$app_data/sumiro-hiragana/temp1.wmv" "$app_data/sumiro-hiragana/temp2.wmv"; do
-    if [ -e "$gone" ]; then
-        fail "$gone is left after uninstalling"
+gone_after() {
+    if [ -e "$1" ]; then
+        fail "$1 is left after uninstalling"
     else
-        pass "uninstall removed $gone"
+        pass "uninstall removed $1"
+    fi
+}
+gone_after "$install"
+gone_after "$menu"
+gone_after "$app_data/$first_program"
+for program in $programs; do
+    gone_after "$menu/$(caption_of "$program").lnk"
+    [ "$program" = "$first_program" ] && continue
+    gone_after "$app_data/$program/temp1.wmv"
+    gone_after "$app_data/$program/temp2.wmv"
+    if [ -f "$app_data/$program/notes.txt" ]; then
+        pass "uninstall left a clip folder holding a file of the user's"
+    else
+        fail "uninstall removed a file of the user's in $app_data/$program"
     fi
 done
-if [ -f "$app_data/sumiro-hiragana/notes.txt" ]; then
-    pass "uninstall left a clip folder holding a file of the user's"
-else
-    fail "uninstall removed a file of the user's in $app_data/sumiro-hiragana"
-fi
 if wine reg query "$key" >/dev/null 2>&1; then
     fail "the uninstall key $key is left"
 else

@@ -1,11 +1,14 @@
 ; The Windows installer: a per-user install, no administrator rights, into the user's local
 ; application data, with an uninstaller registered where Windows' "Installed apps" looks.
 ;
-;   makensis -V2 -DVERSION=1.0.0 -DSTAGE=<folder> -DOUTFILE=<setup.exe> package/windows/sumiro.nsi
+;   makensis -V2 -DVERSION=1.0.0 -DSTAGE=<folder> -DOUTFILE=<setup.exe> -DEDITIONS=<editions.nsh> \
+;       package/windows/sumiro.nsi
 ;
 ; VERSION is the release, three numbers; STAGE holds everything to install, laid out as it is
 ; installed (the programs, their DLLs, platforms\, styles\, the licences...); OUTFILE is the setup
-; program to write. /S installs silently; uninstall.exe /S uninstalls silently.
+; program to write; EDITIONS is what scripts/windows/stage.sh writes from the build's editions:
+; FIRST_PROGRAM, FIRST_ICON, and the macros EDITION_SHORTCUTS, EDITION_SHORTCUTS_REMOVED and
+; EDITION_CLIPS_REMOVED. /S installs silently; uninstall.exe /S uninstalls silently.
 ; makensis works in this script's folder: paths read at build time are relative to it (so are
 ; relative STAGE and OUTFILE), with forward slashes, which it takes on Linux and Windows alike.
 
@@ -15,12 +18,13 @@ Target amd64-unicode
 
 !macro REQUIRE_DEFINE name
     !ifndef ${name}
-        !error "${name} is not defined: makensis -DVERSION=1.0.0 -DSTAGE=... -DOUTFILE=..."
+        !error "${name} is not defined: makensis -DVERSION=1.0.0 -DSTAGE=... -DOUTFILE=... -DEDITIONS=..."
     !endif
 !macroend
 !insertmacro REQUIRE_DEFINE VERSION
 !insertmacro REQUIRE_DEFINE STAGE
 !insertmacro REQUIRE_DEFINE OUTFILE
+!insertmacro REQUIRE_DEFINE EDITIONS
 ; Windows' version resource wants four numbers.
 !searchparse /noerrors "${VERSION}" "" VERSION_MAJOR "." VERSION_MINOR "." VERSION_PATCH
 !ifndef VERSION_PATCH
@@ -31,11 +35,10 @@ Target amd64-unicode
 !define PUBLISHER "The Sumiro authors"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Sumiro"
 !define IDENTITY "../../app/identity"
-; Each program's shortcut starts it in a folder of its own under the local application data, the
-; folder --cache-folder names on Windows, so its temporary clips (temp1.wmv, temp2.wmv) never go to
-; the install folder or the user's documents.
-!define KATAKANA_START "$LOCALAPPDATA\sumiro"
-!define HIRAGANA_START "$LOCALAPPDATA\sumiro-hiragana"
+; Each program's shortcut starts it in a folder of its own under the local application data
+; ($LOCALAPPDATA\<program>), the folder --cache-folder names on Windows, so its temporary clips
+; (temp1.wmv, temp2.wmv) never go to the install folder or the user's documents.
+!include /CHARSET=UTF8 "${EDITIONS}"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -60,8 +63,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) 2026 ${PUBLISHER}"
 !include MUI2.nsh
 !include FileFunc.nsh
 
-!define MUI_ICON "${IDENTITY}/sumiro.ico"
-!define MUI_UNICON "${IDENTITY}/sumiro.ico"
+!define MUI_ICON "${IDENTITY}/${FIRST_ICON}"
+!define MUI_UNICON "${IDENTITY}/${FIRST_ICON}"
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -86,11 +89,7 @@ Section
 
     ; A shortcut's working folder is the output folder at the time it is made.
     CreateDirectory "$SMPROGRAMS\Sumiro"
-    SetOutPath "${KATAKANA_START}"
-    CreateShortcut "$SMPROGRAMS\Sumiro\スミロ（カタカナ）.lnk" "$INSTDIR\sumiro.exe" "--cache-folder"
-    SetOutPath "${HIRAGANA_START}"
-    CreateShortcut "$SMPROGRAMS\Sumiro\スミロ（ひらがな）.lnk" "$INSTDIR\sumiro-hiragana.exe" \
-        "--cache-folder"
+    !insertmacro EDITION_SHORTCUTS
     SetOutPath "$INSTDIR"
 
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -99,7 +98,7 @@ Section
     WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\sumiro.exe",0'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\${FIRST_PROGRAM}.exe",0'
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
     ; In KiB, as Windows reads it.
@@ -115,8 +114,7 @@ SectionEnd
 
 Section "Uninstall"
     SetShellVarContext current
-    Delete "$SMPROGRAMS\Sumiro\スミロ（カタカナ）.lnk"
-    Delete "$SMPROGRAMS\Sumiro\スミロ（ひらがな）.lnk"
+    !insertmacro EDITION_SHORTCUTS_REMOVED
     RMDir "$SMPROGRAMS\Sumiro"
 
     ; The install folder holds only what the installer put there (the uninstaller runs from a
@@ -126,8 +124,7 @@ Section "Uninstall"
     ; The clip folders hold only the programs' temporary clips, a cache the programs make again at
     ; their next start, so they go too: the clips by name, then the folder if that left it empty,
     ; so a folder someone has put anything else in stays, and so does the shared cache folder.
-    !insertmacro REMOVE_CLIPS "${KATAKANA_START}"
-    !insertmacro REMOVE_CLIPS "${HIRAGANA_START}"
+    !insertmacro EDITION_CLIPS_REMOVED
 
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

@@ -48,7 +48,7 @@ toolkit="$out/toolkit"
 # The clips are the native build's: the very bytes the Debian package embeds.
 step "the clips (native build)"
 (cd "$root" && cmake --preset ci >/dev/null &&
-    cmake --build --preset ci --target katakana_clip_data hiragana_clip_data >/dev/null)
+    cmake --build --preset ci --target clip_data >/dev/null)
 
 step "the programs for Windows"
 export PKG_CONFIG_LIBDIR="$toolkit/lib/pkgconfig"

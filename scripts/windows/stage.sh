@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Puts the Windows build together as it ships: one folder with both programs, sumiro-sheet, the
-# engine module, every DLL they import, Qt's plugins and the licences; then its zip and the
-# installer. Runs from any folder: Qt finds its plugins beside the program.
+# Puts the Windows build together as it ships: one folder with every edition's program,
+# sumiro-sheet, the engine module, every DLL they import, Qt's plugins and the licences; then its
+# zip and the installer, whose shortcuts come from the build's list of editions (editions.tsv,
+# copied beside them for the checks). Runs from any folder: Qt finds its plugins beside the
+# program.
 # Usage: scripts/windows/stage.sh BUILD_DIR TOOLKIT OUT_DIR   (called by build.sh)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -66,6 +68,34 @@ done
 
 rm -f "$out/$name-windows-x64.zip"
 (cd "$out/stage" && zip -qr9 "$out/$name-windows-x64.zip" "$name")
+# The editions as the installer's script includes them: its icon is the first one's, each has
+# its shortcut and its clip folder.
+cp "$build/editions.tsv" "$out/editions.tsv"
+nsh="$out/stage/editions.nsh"
+{
+    first=1
+    while IFS=$'\t' read -r edition program id english caption; do
+        if ((first)); then
+            printf '!define FIRST_PROGRAM "%s"\n!define FIRST_ICON "%s.ico"\n' "$program" "$id"
+            first=0
+        fi
+    done <"$build/editions.tsv"
+    printf '!macro EDITION_SHORTCUTS\n'
+    while IFS=$'\t' read -r edition program id english caption; do
+        printf '    SetOutPath "$LOCALAPPDATA\\%s"\n' "$program"
+        printf '    CreateShortcut "$SMPROGRAMS\\Sumiro\\%s.lnk" "$INSTDIR\\%s.exe" "--cache-folder"\n' \
+            "$caption" "$program"
+    done <"$build/editions.tsv"
+    printf '!macroend\n!macro EDITION_SHORTCUTS_REMOVED\n'
+    while IFS=$'\t' read -r edition program id english caption; do
+        printf '    Delete "$SMPROGRAMS\\Sumiro\\%s.lnk"\n' "$caption"
+    done <"$build/editions.tsv"
+    printf '!macroend\n!macro EDITION_CLIPS_REMOVED\n'
+    while IFS=$'\t' read -r edition program id english caption; do
+        printf '    !insertmacro REMOVE_CLIPS "$LOCALAPPDATA\\%s"\n' "$program"
+    done <"$build/editions.tsv"
+    printf '!macroend\n'
+} >"$nsh"
 makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe" \
-    "$root/package/windows/sumiro.nsi"
+    -DEDITIONS="$nsh" "$root/package/windows/sumiro.nsi"
 ls -l "$out/$name-windows-x64.zip" "$out/$name-setup.exe"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Proves the Windows build under Wine on a virtual X server: the installer's silent install into
-# a fresh Wine prefix; the installed katakana program started as its Start-menu shortcut starts
-# it, a click on 筆順を見る writing temp2.wmv into its working folder and the clip playing in the
-# panel, Alt+C ending it with status 0; the hiragana program's window; the test programs built
-# for Windows. Screenshots of both windows go to docs/.
+# a fresh Wine prefix; the first edition's installed program started as its Start-menu shortcut
+# starts it, a click on 筆順を見る writing temp2.wmv into its working folder and the clip playing
+# in the panel, Alt+C ending it with status 0; every other edition's window; sumiro-sheet for
+# every edition; the test programs built for Windows. The editions are the build's list,
+# editions.tsv beside the setup. Screenshots of the windows go to docs/.
 # Usage: scripts/windows/wine-check.sh OUT_DIR   (called by build.sh)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=$(cd "$1" && pwd)
 setup=$(find "$out" -maxdepth 1 -name 'Sumiro-*-setup.exe' | head -n1)
+editions="$out/editions.tsv"
 run="$out/wine"
 rm -rf "$run"
 mkdir -p "$run"
@@ -56,14 +58,16 @@ marlett=$(find /usr/share/wine/fonts -name marlett.ttf | head -n1)
 [[ -n $marlett ]] && cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/"
 
 if [[ -x $root/package/windows/check-installer.sh ]]; then
-    check "the installer's own check" "$root/package/windows/check-installer.sh" "$setup"
+    check "the installer's own check" "$root/package/windows/check-installer.sh" "$setup" "$editions"
 fi
 
 wine "$setup" /S
 wineserver -w
 local_app_data=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")
 installed="$local_app_data/Programs/Sumiro"
-check "installed silently" test -f "$installed/sumiro.exe" -a -f "$installed/sumiro-hiragana.exe"
+while IFS=$'\t' read -r edition program id english caption; do
+    check "installed $program silently" test -f "$installed/$program.exe"
+done <"$editions"
 
 window_of() { xdotool search --name "$1" 2>/dev/null | head -n1; }
 window_shown() { [[ -n $(window_of "$1") ]]; }
@@ -91,7 +95,11 @@ end_program() { # program
     check "Alt+C ends $1 with status 0 (was $status)" test "$status" -eq 0
 }
 
-start_program sumiro 'スミロ（カタカナ）'
+{
+    IFS=$'\t' read -r first_edition first_program id english first_caption
+    mapfile -t others
+} <"$editions"
+start_program "$first_program" "$first_caption"
 if [[ -n $window ]]; then
     sleep 2
     shot "$window" "$root/docs/windows-window.png"
@@ -103,27 +111,31 @@ if [[ -n $window ]]; then
     shot "$window" "$root/docs/windows-playing.png"
     sleep 3
 fi
-end_program sumiro
+end_program "$first_program"
 
-start_program sumiro-hiragana 'スミロ（ひらがな）'
-if [[ -n $window ]]; then
-    sleep 2
-    shot "$window" "$root/docs/windows-hiragana.png"
-fi
-end_program sumiro-hiragana
+for line in "${others[@]}"; do
+    IFS=$'\t' read -r edition program id english caption <<<"$line"
+    start_program "$program" "$caption"
+    if [[ -n $window ]]; then
+        sleep 2
+        shot "$window" "$root/docs/windows-$edition.png"
+    fi
+    end_program "$program"
+done
 
-# The installed sheet tool, both editions: a one-page PDF each, with its credit line.
+# The installed sheet tool, every edition: a one-page PDF each of its first kana, with its
+# credit line.
 sheets="$run/sheets"
 mkdir -p "$sheets"
-for edition in katakana:アイウエオ hiragana:あいうえお; do
-    name=${edition%%:*}
+for line in "$first_edition" "${others[@]}"; do
+    name=${line%%$'\t'*}
     option=()
-    [[ $name == hiragana ]] && option=(--hiragana)
+    [[ $name == "$first_edition" ]] || option=("--$name")
     pdf="$sheets/$name.pdf"
-    (cd "$sheets" && wine "$installed/sumiro-sheet.exe" "${option[@]}" "${edition#*:}" \
+    (cd "$sheets" && wine "$installed/sumiro-sheet.exe" "${option[@]}" --all \
         -o "$(winepath -w "$pdf")") >"$run/sheet-$name.log" 2>&1 || true
-    check "sumiro-sheet ${option[*]} writes a one-page sheet" \
-        bash -c "pdfinfo '$pdf' | grep -qx 'Pages: *1' && pdftotext '$pdf' - | grep -q KanjiVG"
+    check "sumiro-sheet ${option[*]} --all writes the sheets" \
+        bash -c "pdfinfo '$pdf' | grep -qx 'Pages: *9' && pdftotext '$pdf' - | grep -q KanjiVG"
 done
 
 # The test programs built for Windows, beside the toolkit's DLLs and plugins.

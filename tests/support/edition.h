@@ -1,30 +1,74 @@
 #pragma once
 
-// The tests of both editions are one source, built once per edition: a test writes what it
-// expects of each edition side by side and takes its own program's.
+#include <QFile>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// The tests of every edition are one source, built once per edition: a test takes what it expects
+// of its program's edition from that edition's expectations file (data/editions/<edition>.txt,
+// in the program's resources), never from a list of editions of its own.
 namespace TestEdition {
 
-enum class Script
-{
-    Katakana,
-    Hiragana
-};
-
 #ifdef SUMIRO_TEST_EDITION
-inline constexpr Script kScript = Script::SUMIRO_TEST_EDITION;
+// The edition's name, as its option names it: katakana for sumiro-sheet --katakana.
+inline QString Name()
+{
+    return QStringLiteral(SUMIRO_TEST_EDITION);
+}
 #endif
 
-// This program's edition's value of the two.
-template <typename T> T Pick(T katakana, T hiragana)
+// The fields after `what` on its line of the expectations file; a fact the file lacks ends the
+// test program, naming it.
+inline QStringList Fact(const QString &what)
 {
-    return kScript == Script::Katakana ? katakana : hiragana;
+    static const QHash<QString, QStringList> facts = [] {
+        QHash<QString, QStringList> read;
+        QFile file(QStringLiteral(":/edition/expected.txt"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("this test program holds no expectations file of its edition");
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            QStringList fields = line.split(u'\t');
+            const QString key = fields.takeFirst();
+            read.insert(key, fields);
+        }
+        return read;
+    }();
+    const auto found = facts.constFind(what);
+    if (found == facts.constEnd())
+        qFatal("the expectations file has no \"%s\"", qPrintable(what));
+    return *found;
+}
+
+inline QString Text(const QString &what)
+{
+    return Fact(what).value(0);
+}
+
+// The kana at list position p (clip p + 1).
+inline QString Kana(int position)
+{
+    return Text(QStringLiteral("kana")).mid(position, 1);
+}
+
+// The clip name of list position p, from its edition-free stem: "KA" gives KAkata, KAhira.
+inline QString ClipName(const QString &stem)
+{
+    return stem + Text(QStringLiteral("clip name ending"));
+}
+
+// The stroke count the books give the kana at list position p.
+inline int Strokes(int position)
+{
+    return Text(QStringLiteral("strokes")).remove(u' ').at(position).digitValue();
 }
 
 } // namespace TestEdition
 
 #ifdef SUMIRO_TEST_CLIP_RESOURCE
-#include <QtGlobal>
-
 // The edition's clips leave the program's resources and come back, as a plugin's do when it is
 // unloaded and loaded again. Outside any namespace, as Qt's resource macros must be.
 #define SUMIRO_CLEANUP_RESOURCE(name) Q_CLEANUP_RESOURCE(name)
