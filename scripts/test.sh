@@ -18,16 +18,27 @@ if ((${#empty[@]})); then
 fi
 # The committed format stays: every C++ source as clang-format (with .clang-format) writes it.
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
-# Tests run side by side, up to four at a time: each works in a scratch folder of its own, and
-# those on an X server take turns (their RESOURCE_LOCK).
-jobs=$(nproc)
-((jobs <= 4)) || jobs=4
+# Tests run side by side, each in a scratch folder of its own, those on an X server taking turns
+# (their RESOURCE_LOCK). Most of a test's time is a showing's real time, not the processor's: four
+# run per processor, up to eight at a time.
+jobs=$((4 * $(nproc)))
+((jobs <= 8)) || jobs=8
+# The sanitized build compiles meanwhile, from the clips this one encoded, on what the tests leave
+# of the processors (niced); a failure or an interrupt stops it, and its log is shown if it fails.
+asan_log="$root/build/asan-build.log"
+setsid nice -n 10 "$root/scripts/setup.sh" asan >"$asan_log" 2>&1 &
+asan_build=$!
+trap 'kill -- -"$asan_build" 2>/dev/null || true' EXIT
 ctest --preset ci --parallel "$jobs"
+if ! wait "$asan_build"; then
+    cat "$asan_log" >&2
+    exit 1
+fi
+trap - EXIT
 # The practice's benchmark once in its quick mode, in an X server of its own: one that no longer
 # builds or runs fails here. Its errors are printed, never shown in a box; the timeout is for a
 # hang all the same.
 timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb \
     "$root/build/ci/bin/sumiro_practice_bench" --quick
 # The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp.
-"$root/scripts/setup.sh" asan
 ctest --preset asan --parallel "$jobs"
