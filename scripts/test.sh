@@ -40,5 +40,9 @@ trap - EXIT
 # hang all the same.
 timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" env QT_QPA_PLATFORM=xcb \
     "$root/build/ci/bin/sumiro_practice_bench" --quick
-# The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp.
-ctest --preset asan --parallel "$jobs"
+# The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp. There a test keeps
+# a quarter of a processor busy or more, and the checks made against the clock (a hint's run, a
+# replay's frames) fail once the processors are all taken: one test per processor, up to four.
+asan_jobs=$(nproc)
+((asan_jobs <= 4)) || asan_jobs=4
+ctest --preset asan --parallel "$asan_jobs"
