@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Sumiro with warnings as errors (installing what is missing), checks the sources' format,
-# runs every test and the practice's benchmark in its quick mode, then builds it again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there.
+# runs every test and the practice's benchmark in its quick mode, builds it again with
+# AddressSanitizer and UndefinedBehaviorSanitizer (while those tests run) and runs every test there.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
