@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Sumiro with warnings as errors (installing what is missing), checks the sources' format,
-# runs every test and each benchmark in its quick mode, then builds it again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test there.
+# runs every test and each benchmark in its quick mode, builds it again with AddressSanitizer and
+# UndefinedBehaviorSanitizer (while those tests run) and runs every test there.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -18,11 +18,23 @@ if ((${#empty[@]})); then
 fi
 # The committed format stays: every C++ source as clang-format (with .clang-format) writes it.
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
-# Tests run side by side, up to four at a time: each works in a scratch folder of its own, and
-# those on an X server take turns (their RESOURCE_LOCK).
-jobs=$(nproc)
-((jobs <= 4)) || jobs=4
+# Tests run side by side, each in a scratch folder of its own, those on an X server taking turns
+# (their RESOURCE_LOCK). Most of a test's time is a showing's real time, not the processor's: four
+# run per processor, up to eight at a time.
+jobs=$((4 * $(nproc)))
+((jobs <= 8)) || jobs=8
+# The sanitized build compiles meanwhile, from the clips this one encoded, on what the tests leave
+# of the processors (niced); a failure or an interrupt stops it, and its log is shown if it fails.
+asan_log="$root/build/asan-build.log"
+setsid nice -n 10 "$root/scripts/setup.sh" asan >"$asan_log" 2>&1 &
+asan_build=$!
+trap 'kill -- -"$asan_build" 2>/dev/null || true' EXIT
 ctest --preset ci --parallel "$jobs"
+if ! wait "$asan_build"; then
+    cat "$asan_log" >&2
+    exit 1
+fi
+trap - EXIT
 # Each benchmark once in its quick mode (one showing, no mpv), those on a screen in an X server
 # of their own: one that no longer builds or runs fails here. Their errors are printed, never
 # shown in a box; the timeout is for a hang all the same.
@@ -34,6 +46,9 @@ for bench in "sumiro_bench inprocess --quick" "sumiro_practice_bench --quick" \
 done
 QT_QPA_PLATFORM=offscreen timeout 300 "$root/build/ci/bin/sumiro_soak" --showings 1
 SUMIRO_BUILD_DIR=$root/build/ci timeout 300 "$root/bench/sheet/run.sh" --quick
-# The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp.
-"$root/scripts/setup.sh" asan
-ctest --preset asan --parallel "$jobs"
+# The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp. There a test keeps
+# a quarter of a processor busy or more, and the checks made against the clock (a hint's run, a
+# replay's frames) fail once the processors are all taken: one test per processor, up to four.
+asan_jobs=$(nproc)
+((asan_jobs <= 4)) || asan_jobs=4
+ctest --preset asan --parallel "$asan_jobs"
