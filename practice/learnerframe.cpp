@@ -57,13 +57,11 @@ void LearnerFrame::add(const QPolygonF &drawn, const QPolygonF &model)
     const QPolygonF a = StrokeChecker::Resample(drawn, T::kSamples);
     const QPolygonF b = StrokeChecker::Resample(model, T::kSamples);
     QList<std::pair<int, int>> pairs;
-    // Paired where the two lie alike: in place, as when traced, or each about its own centre at
-    // one size, as when the kana lies anywhere at any size (pairing them where they lie would
-    // walk a far line to the model's nearest end).
-    if (m_placement == Placement::Anywhere)
-        StrokeChecker::MeanDistance(Normalised(a), Normalised(b), &pairs);
-    else
-        StrokeChecker::MeanDistance(a, b, &pairs);
+    // Paired each about its own centre at one size, where the two lie alike: paired where they
+    // lie, a line drawn off or at another size is walked to the model's nearest end, and a
+    // line's own run-out or long tail pulls the frame by its length (a typeface's strokes run
+    // further than KanjiVG's, a kana from memory lies anywhere at any size).
+    StrokeChecker::MeanDistance(Normalised(a), Normalised(b), &pairs);
     // A stroke counts as one observation however many points it has: its points move together
     // when the learner places the stroke a little off.
     const double spread =

@@ -543,11 +543,12 @@ void StrokeCheckTest::qualityOverEveryKana_data()
     QTest::addColumn<Distortion>("distortion");
     QTest::addColumn<double>("goal"); // least share of hits, in per cent
 
-    // Short of 97 % for some: BIZ UDGothic's strokes (87.5 % of its hiragana) are cut from a
-    // gothic's even lines whose hooks and loops lie furthest from a hand's.
+    // Short of 97 % for some: BIZ UDGothic's strokes (88.5 % of its hiragana) are cut from a
+    // gothic's even lines whose hooks and loops lie furthest from a hand's, and its kana fill the
+    // em: its first strokes run up to twice as long as KanjiVG's before the frame has their size.
     for (const QString &typeface : Hands::Typefaces())
         QTest::addRow("%s: accepted", qPrintable(typeface))
-            << Case::Typeface << typeface << Distortion::All << 87.0;
+            << Case::Typeface << typeface << Distortion::All << 88.4;
     const QList<std::pair<Distortion, const char *>> distortions{
         {Distortion::WholeKana, "the whole kana shifted, scaled and turned"},
         {Distortion::EachStroke, "each stroke shifted"},
@@ -558,13 +559,7 @@ void StrokeCheckTest::qualityOverEveryKana_data()
         {Distortion::PolygonCircles, "circles as polygons, either way"},
         {Distortion::All, "all of them together"}};
     for (const auto &[distortion, name] : distortions)
-        QTest::addRow("%s: accepted", name)
-            << Case::Distorted << QString()
-            << distortion
-            // All at once falls short of 99 %: the dakuten's ticks, 11 units long and 5 apart,
-            // each shifted by 4, its ends by 4 and with a run-out of 3, are often nearer the
-            // other tick than their own.
-            << (distortion == Distortion::All ? 98.0 : 99.0);
+        QTest::addRow("%s: accepted", name) << Case::Distorted << QString() << distortion << 99.0;
     const auto add = [](const char *name, Case which, double goal) {
         QTest::addRow("%s", name) << which << QString() << Distortion::All << goal;
     };
