@@ -105,16 +105,23 @@ void Replay::run(Phase phase, int from, int to)
 {
     m_from = from;
     m_to = to;
-    m_clock.start();
+    m_timer.stop();
     moveTo(phase, from);
+    // As the player times a showing: the clock starts once the first frame is shown, so that
+    // drawing it makes no later frame late.
+    m_clock.start();
     tick();
+}
+
+double Replay::elapsedMs() const
+{
+    return double(m_clock.nsecsElapsed()) / 1e6;
 }
 
 void Replay::tick()
 {
     const double frameMs = FrameMs(m_speed);
-    const double elapsedMs = double(m_clock.nsecsElapsed()) / 1e6;
-    const int due = m_from + int(std::floor(elapsedMs / frameMs + 1e-9));
+    const int due = m_from + int(std::floor(elapsedMs() / frameMs + 1e-9));
     if (due >= m_to) {
         if (m_phase == Phase::Playing)
             moveTo(Phase::Idle, Timeline::kFrameCount - 1);
@@ -123,8 +130,12 @@ void Replay::tick()
         return;
     }
     show(due);
+    if (due + 1 < m_to)
+        emit frameComing(due + 1);
+    // For the next frame's due time on the clock as it reads now, after this frame's work: an
+    // interval from before it would make every frame late by the work of the one before.
     const double nextMs = double(due + 1 - m_from) * frameMs;
-    m_timer.start(std::max(0, int(std::ceil(nextMs - elapsedMs))));
+    m_timer.start(std::max(0, int(std::ceil(nextMs - elapsedMs()))));
 }
 
 void Replay::show(int frame)

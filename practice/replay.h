@@ -61,6 +61,9 @@ public:
 signals:
     // A new frame is to be shown now.
     void frameChanged(int frame);
+    // The frame due next, unless the run is stopped first: what it takes to show it is best done
+    // now, while it is not yet due.
+    void frameComing(int frame);
     // The phase, or what the controls offer, has changed.
     void phaseChanged();
 
@@ -70,6 +73,7 @@ private:
     int frameShowing(qsizetype strokes) const;
     void run(Phase phase, int from, int to);
     void tick();
+    double elapsedMs() const;
     void show(int frame);
     void setPhase(Phase phase);
     void moveTo(Phase phase, int frame);
@@ -78,7 +82,7 @@ private:
     Phase m_phase = Phase::Idle;
     Speed m_speed = Speed::Normal;
     int m_frame = Timeline::kFrameCount - 1;
-    // A run: frame m_from was shown when the clock started, and it ends when m_to is due.
+    // A run: frame m_from was on the screen when the clock started, and it ends when m_to is due.
     int m_from = 0;
     int m_to = 0;
     QElapsedTimer m_clock;

@@ -19,6 +19,7 @@ ReplayPanel::ReplayPanel(PracticeView &view, QObject *parent)
     m_controls->hide();
     connectControls();
     connect(&m_replay, &Replay::frameChanged, this, &ReplayPanel::paint);
+    connect(&m_replay, &Replay::frameComing, this, &ReplayPanel::prepare);
     connect(&m_replay, &Replay::phaseChanged, this, &ReplayPanel::update);
 }
 
@@ -81,6 +82,7 @@ void ReplayPanel::offer(const ClipScene &scene)
     m_moved = false;
     m_shown = -1;
     m_drawn = kNothingDrawn;
+    m_aheadFrame = kNothingDrawn;
     m_replay.start(scene.timeline());
     m_controls->show();
 }
@@ -89,6 +91,7 @@ void ReplayPanel::withdraw()
 {
     m_moved = false;
     m_drawn = kNothingDrawn;
+    m_aheadFrame = kNothingDrawn;
     m_controls->hide();
     m_replay.stop();
 }
@@ -135,49 +138,88 @@ void ReplayPanel::keepFinished(qsizetype finished)
     m_finishedCount = finished;
 }
 
-void ReplayPanel::draw(int frame, bool invites)
+QRect ReplayPanel::area(const QImage &layer, int frame, bool invites) const
 {
-    QImage &layer = m_view.paintableLayer();
     const qreal ratio = m_background.devicePixelRatio();
     // From the frame drawn last, unless the text comes or goes or the layer is not ours.
     const bool anew = m_drawn == kNothingDrawn || (m_drawn < 0) != invites ||
                       layer.cacheKey() != m_layerKey || layer.size() != m_background.size() ||
                       layer.devicePixelRatio() != ratio;
+    if (anew)
+        return QRect(QPoint(0, 0), m_background.size());
+    const int previous = m_drawn < 0 ? -1 - m_drawn : m_drawn;
+    return QTransform::fromScale(0.5 * ratio, 0.5 * ratio)
+        .mapRect(m_scene->changed(previous, frame))
+        .toAlignedRect()
+        .intersected(layer.rect());
+}
+
+void ReplayPanel::render(QImage &image, const QRect &pixels, int frame, bool invites)
+{
+    const qsizetype finished = m_scene->finished(frame);
+    keepFinished(finished);
+    if (pixels.isEmpty())
+        return;
+    // The finished strokes as they are cached, then what lies over them.
+    const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        std::memcpy(image.scanLine(y) + pixels.left() * 4,
+                    m_finished.constScanLine(y) + pixels.left() * 4, size_t(rowBytes));
+    const qreal ratio = image.devicePixelRatio();
+    QPainter painter(&image);
+    painter.setClipRect(QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(0.5, 0.5);
+    m_scene->paintStrokes(painter, frame, finished);
+    if (invites) {
+        PracticePicture::Content content;
+        content.text = QString::fromUtf16(PracticeTexts::kInvite);
+        PracticePicture::Paint(painter, content);
+    }
+}
+
+void ReplayPanel::prepare(int frame)
+{
+    m_aheadFrame = kNothingDrawn;
+    // Only a frame drawn over the one before it: one drawn anew is drawn when it is due.
+    if (!m_moved || !m_scene || m_drawn < 0 || m_view.layer().cacheKey() != m_layerKey)
+        return;
+    m_aheadArea = area(m_view.layer(), frame, false);
+    if (m_ahead.size() != m_background.size() ||
+        m_ahead.devicePixelRatio() != m_background.devicePixelRatio()) {
+        m_ahead = QImage(m_background.size(), QImage::Format_ARGB32_Premultiplied);
+        m_ahead.setDevicePixelRatio(m_background.devicePixelRatio());
+    }
+    render(m_ahead, m_aheadArea, frame, false);
+    m_aheadFrame = frame;
+    m_aheadFrom = m_drawn;
+    m_aheadLayerKey = m_layerKey;
+}
+
+void ReplayPanel::draw(int frame, bool invites)
+{
+    QImage &layer = m_view.paintableLayer();
+    const qreal ratio = m_background.devicePixelRatio();
+    const QRect pixels = area(layer, frame, invites);
     if (layer.size() != m_background.size() || layer.devicePixelRatio() != ratio) {
         layer = QImage(m_background.size(), QImage::Format_ARGB32_Premultiplied);
         layer.setDevicePixelRatio(ratio);
     }
-    QRect pixels = layer.rect();
-    if (!anew) {
-        const int previous = m_drawn < 0 ? -1 - m_drawn : m_drawn;
-        const QRectF area = m_scene->changed(previous, frame);
-        pixels = QTransform::fromScale(0.5 * ratio, 0.5 * ratio)
-                     .mapRect(area)
-                     .toAlignedRect()
-                     .intersected(layer.rect());
-    }
-    const QRectF logical(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);
-    const qsizetype finished = m_scene->finished(frame);
-    keepFinished(finished);
-    if (!pixels.isEmpty()) {
-        // The finished strokes as they are cached, then what lies over them, as Picture paints.
+    const bool ready = !invites && m_aheadFrame == frame && m_aheadFrom == m_drawn &&
+                       m_aheadLayerKey == m_layerKey && m_aheadLayerKey == layer.cacheKey();
+    m_aheadFrame = kNothingDrawn;
+    if (ready) {
+        // Drawn ahead: at its due time only copied.
         const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
         for (int y = pixels.top(); y <= pixels.bottom(); ++y)
             std::memcpy(layer.scanLine(y) + pixels.left() * 4,
-                        m_finished.constScanLine(y) + pixels.left() * 4, size_t(rowBytes));
-        QPainter painter(&layer);
-        painter.setClipRect(logical);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(0.5, 0.5);
-        m_scene->paintStrokes(painter, frame, finished);
-        if (invites) {
-            PracticePicture::Content content;
-            content.text = QString::fromUtf16(PracticeTexts::kInvite);
-            PracticePicture::Paint(painter, content);
-        }
+                        m_ahead.constScanLine(y) + pixels.left() * 4, size_t(rowBytes));
+    } else {
+        render(layer, pixels, frame, invites);
     }
     m_layerKey = layer.cacheKey();
-    m_view.layerPainted(logical.toAlignedRect());
+    m_view.layerPainted(
+        QRectF(QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio).toAlignedRect());
 }
 
 void ReplayPanel::update()

@@ -52,6 +52,12 @@ private:
     // The scene's frame (with the invitation, or not) in the view's layer, painting again only
     // what differs from the frame it holds.
     void draw(int frame, bool invites);
+    // The frame coming next drawn ahead, where it will be drawn from the frame shown now.
+    void prepare(int frame);
+    // Where the layer must be painted again to turn it from the frame in it into this one.
+    QRect area(const QImage &layer, int frame, bool invites) const;
+    // That area of the frame painted into the image, as Picture paints it.
+    void render(QImage &image, const QRect &pixels, int frame, bool invites);
     void keepFinished(qsizetype finished);
     void update();
     void updateControls();
@@ -72,4 +78,11 @@ private:
     // The frame in the view's layer, as -1 - frame with the invitation over it.
     static constexpr int kNothingDrawn = std::numeric_limits<int>::min();
     int m_drawn = kNothingDrawn;
+    // The frame coming next, drawn ahead in its area, and what it was drawn from: the frame in
+    // the layer and the layer's key. Any other layer is painted at its due time.
+    QImage m_ahead;
+    QRect m_aheadArea;
+    int m_aheadFrame = kNothingDrawn;
+    int m_aheadFrom = kNothingDrawn;
+    qint64 m_aheadLayerKey = 0;
 };

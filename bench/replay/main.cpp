@@ -12,6 +12,7 @@
 #include "replay.h"
 #include "replaycontrols.h"
 #include "replaypanel.h"
+#include "shared/eventwait.h"
 #include "shared/figure.h"
 #include "shared/paintlog.h"
 #include "support/xtestpointer.h"
@@ -87,9 +88,9 @@ int main(int argc, char *argv[])
 
     const auto moveOnto = [&](QPushButton *button) {
         pointer.moveTo(button->mapToGlobal(button->rect().center()));
-        QTest::qWait(30);
+        EventWait::Ms(30);
         pointer.setButton(true);
-        QTest::qWait(30);
+        EventWait::Ms(30);
     };
     const auto click = [&](QPushButton *button) {
         moveOnto(button);
@@ -103,7 +104,7 @@ int main(int argc, char *argv[])
             log.timeToPaint([&] { pointer.setButton(false); }, PaintLog::Until::NewPicture, 1000));
     };
     const auto waitWhile = [&](auto condition, int timeoutMs) {
-        return QTest::qWaitFor([&] { return !condition(); }, timeoutMs);
+        return EventWait::For([&] { return !condition(); }, timeoutMs);
     };
 
     constexpr int kClip = 6; // カ
@@ -149,7 +150,7 @@ int main(int argc, char *argv[])
         const double showing = CpuMs() - cpu;
         showingCpu.add(showing);
         AddLateness(showingLate, showingPaints, 0.001); // its times are in microseconds
-        QTest::qWait(300);
+        EventWait::Ms(300);
 
         // A replay of the same clip at each speed, press to its end.
         for (const Replay::Speed speed : {Replay::Speed::Normal, Replay::Speed::Slow}) {
@@ -168,36 +169,40 @@ int main(int argc, char *argv[])
             } else {
                 slowSeconds.add(seconds);
             }
-            const std::map<qint64, double> frames = replayFrames(first);
-            AddLateness(lateMs, frames, Replay::FrameMs(speed));
+            std::map<qint64, double> frames = replayFrames(first);
             for (const int frame : changing)
                 missed += !frames.contains(frame);
-            QTest::qWait(300);
+            // A frame like the one before is on the screen already: its first paint is a later
+            // one (the last frame's, the invitation's at the replay's end), no late frame.
+            std::erase_if(frames,
+                          [&](const auto &paint) { return !changing.contains(int(paint.first)); });
+            AddLateness(lateMs, frames, Replay::FrameMs(speed));
+            EventWait::Ms(300);
         }
         // Pause, go on, back, forward: each press to its picture.
         click(controls.replayButton());
-        QTest::qWait(1500);
+        EventWait::Ms(1500);
         // A pause holds the picture (only the button's label changes); going on draws anew.
         click(controls.pauseButton());
-        QTest::qWait(200);
+        EventWait::Ms(200);
         press(controls.pauseButton());
-        QTest::qWait(200);
+        EventWait::Ms(200);
         press(controls.backButton());
-        QTest::qWait(200);
+        EventWait::Ms(200);
         press(controls.forwardButton());
         waitWhile([&] { return !replay.animating(); }, 2000);
         waitWhile([&] { return replay.animating(); }, 5000);
         press(controls.backButton());
-        QTest::qWait(200);
+        EventWait::Ms(200);
     }
 
     // Nothing runs after a replay: the CPU of a quiet second.
     click(controls.replayButton());
     waitWhile([&] { return !replay.animating(); }, 2000);
     waitWhile([&] { return replay.animating(); }, 15000);
-    QTest::qWait(300);
+    EventWait::Ms(300);
     const double idleCpu = CpuMs();
-    QTest::qWait(quick ? 1000 : 5000);
+    EventWait::Ms(quick ? 1000 : 5000);
     const double idleMs = (CpuMs() - idleCpu) / (quick ? 1 : 5);
 
     std::printf("Replay benchmark (katakana edition, カ, Xvfb, controls pressed through XTest%s)\n",
