@@ -10,7 +10,7 @@
 #include "support/hands.h"
 #include "support/tracemaker.h"
 #include "support/windowfixture.h"
-#include "support/xtestpointer.h"
+#include "support/x11hand.h"
 
 #include <QDir>
 #include <QFrame>
@@ -34,57 +34,16 @@ private slots:
     void cleanupTestCase();
 
 private:
-    void pointerTo(QPointF strokeBoxPoint);
-    void button(bool down);
-    void draw(const QPolygonF &line, bool release = true);
-    void save(const QString &name) const;
-
     WindowFixture m_window;
-    std::optional<XTestPointer> m_pointer;
+    std::optional<X11Hand> m_hand;
 };
 
 void X11MemoryTest::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), u"xcb"_qs);
-    m_pointer.emplace();
-    QVERIFY2(m_pointer->error().isEmpty(), qPrintable(m_pointer->error()));
+    m_hand.emplace(m_window);
+    QVERIFY2(m_hand->error().isEmpty(), qPrintable(m_hand->error()));
     m_window.start();
-}
-
-void X11MemoryTest::pointerTo(QPointF strokeBoxPoint)
-{
-    const QPoint global =
-        m_window.form->Panel1->mapToGlobal(Practice::FromStrokeBox(strokeBoxPoint).toPoint());
-    m_pointer->moveTo(global);
-    // As a hand moves: the server's events come one by one, each handled before the next.
-    QTest::qWait(4);
-}
-
-void X11MemoryTest::button(bool down)
-{
-    m_pointer->setButton(down);
-    QTest::qWait(30);
-}
-
-void X11MemoryTest::draw(const QPolygonF &line, bool release)
-{
-    pointerTo(line.first());
-    QTest::qWait(30);
-    button(true);
-    for (const QPointF &point : line)
-        pointerTo(point);
-    if (release)
-        button(false);
-}
-
-void X11MemoryTest::save(const QString &name) const
-{
-    const QString out = qEnvironmentVariable("SUMIRO_SCREENSHOT_DIR", QDir::tempPath());
-    QVERIFY(QDir().mkpath(out));
-    // Named after the edition's script, as the table says it in English.
-    const QString edition = QString::fromLatin1(Edition().englishName).toLower();
-    const QImage shot = m_window.form->screen()->grabWindow(m_window.form->winId()).toImage();
-    QVERIFY(shot.save(out + u'/' + name + u'-' + edition + QStringLiteral(".png")));
 }
 
 void X11MemoryTest::kanaWrittenFromMemoryIsAccepted()
@@ -97,7 +56,7 @@ void X11MemoryTest::kanaWrittenFromMemoryIsAccepted()
     const StrokeChecker strokes(StrokeData::Of(kClip));
     for (qsizetype i = 0; i < strokes.strokeCount(); ++i) {
         TraceMaker hand(quint32(400 + i));
-        draw(hand.trace(strokes.line(i)));
+        m_hand->draw(hand.trace(strokes.line(i)));
         QTRY_COMPARE(practice.session()->due(), i + 1);
     }
     QCOMPARE(practice.state(), Practice::State::Practising);
@@ -116,30 +75,30 @@ void X11MemoryTest::kanaWrittenFromMemoryIsAccepted()
     }
     const qsizetype last = placed.size() - 1;
     for (qsizetype i = 0; i < last; ++i) {
-        draw(placed[i]);
+        m_hand->draw(placed[i]);
         QTRY_COMPARE(practice.session()->due(), i + 1);
         QCOMPARE(practice.state(), Practice::State::FromMemory);
     }
     const QPolygonF half = placed[last].first(placed[last].size() / 2);
-    draw(half, false);
+    m_hand->draw(half, false);
     QTRY_VERIFY(practice.view()->inkBounds().contains(Practice::FromStrokeBox(half.last())));
     QTest::qWait(100);
-    save(u"memory"_qs);
+    QVERIFY(m_hand->save(u"memory"_qs));
     for (const QPointF &point : placed[last].sliced(placed[last].size() / 2))
-        pointerTo(point);
-    button(false);
+        m_hand->pointerTo(point);
+    m_hand->button(false);
     QTRY_VERIFY(practice.session()->complete());
     QCOMPARE(practice.text(), QString::fromUtf16(PracticeTexts::kDone));
     QCOMPARE(m_window.form->Panel1->accessibleDescription(),
              QString::fromUtf16(PracticeTexts::kDone));
     QTest::qWait(100);
-    save(u"memory-done"_qs);
+    QVERIFY(m_hand->save(u"memory-done"_qs));
 }
 
 void X11MemoryTest::cleanupTestCase()
 {
     m_window.finish();
-    m_pointer.reset();
+    m_hand.reset();
 }
 
 QTEST_MAIN(X11MemoryTest)

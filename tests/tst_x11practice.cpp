@@ -9,7 +9,7 @@
 #include "support/hands.h"
 #include "support/tracemaker.h"
 #include "support/windowfixture.h"
-#include "support/xtestpointer.h"
+#include "support/x11hand.h"
 
 #include <QDir>
 #include <QFrame>
@@ -35,58 +35,16 @@ private slots:
     void cleanupTestCase();
 
 private:
-    void pointerTo(QPointF strokeBoxPoint);
-    void button(bool down);
-    // The line in the 109-unit box, pressed, moved along and (unless told) released.
-    void draw(const QPolygonF &line, bool release = true);
-    void save(const QString &name) const;
-
     WindowFixture m_window;
-    std::optional<XTestPointer> m_pointer;
+    std::optional<X11Hand> m_hand;
 };
 
 void X11PracticeTest::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), u"xcb"_qs);
-    m_pointer.emplace();
-    QVERIFY2(m_pointer->error().isEmpty(), qPrintable(m_pointer->error()));
+    m_hand.emplace(m_window);
+    QVERIFY2(m_hand->error().isEmpty(), qPrintable(m_hand->error()));
     m_window.start();
-}
-
-void X11PracticeTest::pointerTo(QPointF strokeBoxPoint)
-{
-    const QPoint global =
-        m_window.form->Panel1->mapToGlobal(Practice::FromStrokeBox(strokeBoxPoint).toPoint());
-    m_pointer->moveTo(global);
-    // As a hand moves: the server's events come one by one, each handled before the next.
-    QTest::qWait(4);
-}
-
-void X11PracticeTest::button(bool down)
-{
-    m_pointer->setButton(down);
-    QTest::qWait(30);
-}
-
-void X11PracticeTest::draw(const QPolygonF &line, bool release)
-{
-    pointerTo(line.first());
-    QTest::qWait(30);
-    button(true);
-    for (const QPointF &point : line)
-        pointerTo(point);
-    if (release)
-        button(false);
-}
-
-void X11PracticeTest::save(const QString &name) const
-{
-    const QString out = qEnvironmentVariable("SUMIRO_SCREENSHOT_DIR", QDir::tempPath());
-    QVERIFY(QDir().mkpath(out));
-    // Named by the edition, so that one edition's pictures never overwrite another's.
-    const QString edition = u'-' + TestEdition::Name();
-    const QImage shot = m_window.form->screen()->grabWindow(m_window.form->winId()).toImage();
-    QVERIFY(shot.save(out + u'/' + name + edition + QStringLiteral(".png")));
 }
 
 void X11PracticeTest::strokesFromTheXTestPointerAreAccepted()
@@ -101,20 +59,20 @@ void X11PracticeTest::strokesFromTheXTestPointerAreAccepted()
     const qsizetype last = strokes.strokeCount() - 1;
     for (qsizetype i = 0; i < last; ++i) {
         TraceMaker hand(quint32(100 + i));
-        draw(hand.trace(strokes.line(i)));
+        m_hand->draw(hand.trace(strokes.line(i)));
         QTRY_COMPARE(practice.session()->due(), i + 1);
     }
     // The last stroke half drawn, the pen still down: the ink follows the X pointer.
     TraceMaker hand(200);
     const QPolygonF lastTrace = hand.trace(strokes.line(last));
     const QPolygonF half = lastTrace.first(lastTrace.size() / 2);
-    draw(half, false);
+    m_hand->draw(half, false);
     QTRY_VERIFY(practice.view()->inkBounds().contains(Practice::FromStrokeBox(half.last())));
     QTest::qWait(100);
-    save(u"practice"_qs);
+    QVERIFY(m_hand->save(u"practice"_qs));
     for (const QPointF &point : lastTrace.sliced(lastTrace.size() / 2))
-        pointerTo(point);
-    button(false);
+        m_hand->pointerTo(point);
+    m_hand->button(false);
     QTRY_VERIFY(practice.session()->complete());
     QCOMPARE(practice.text(), QString::fromUtf16(PracticeTexts::kDone) + u' ' +
                                   QString::fromUtf16(PracticeTexts::kFromMemoryInvite));
@@ -122,7 +80,7 @@ void X11PracticeTest::strokesFromTheXTestPointerAreAccepted()
              QString::fromUtf16(PracticeTexts::kDone) + u'。' +
                  QString::fromUtf16(PracticeTexts::kFromMemoryInvite));
     QTest::qWait(100);
-    save(u"practice-done"_qs);
+    QVERIFY(m_hand->save(u"practice-done"_qs));
 }
 
 // A kana written with a textbook-like pencil hand's strokes, not KanjiVG's, at a hand's pace.
@@ -144,7 +102,7 @@ void X11PracticeTest::anotherTypefacesStrokesCompleteAKana()
     QCOMPARE(practice.state(), Practice::State::Invited);
     QCOMPARE(practice.session()->strokeCount(), hand.size());
     for (qsizetype i = 0; i < hand.size(); ++i) {
-        draw(hand[i]);
+        m_hand->draw(hand[i]);
         QTRY_VERIFY2(
             practice.session()->due() == i + 1 || practice.session()->complete(),
             qPrintable(typeface + QStringLiteral(": stroke %1: ").arg(i + 1) + practice.text()));
@@ -154,7 +112,7 @@ void X11PracticeTest::anotherTypefacesStrokesCompleteAKana()
              QString::fromUtf16(PracticeTexts::kDone) + u'。' +
                  QString::fromUtf16(PracticeTexts::kFromMemoryInvite));
     QTest::qWait(100);
-    save(u"practice-typeface"_qs);
+    QVERIFY(m_hand->save(u"practice-typeface"_qs));
 }
 
 // Three tries at the second stroke written from its end: the model's stroke runs in red over the
@@ -167,23 +125,23 @@ void X11PracticeTest::hintRunsOverTheRefusedTries()
     Practice &practice = m_window.form->practice();
     const StrokeChecker strokes(StrokeData::Of(6));
     TraceMaker hand(300);
-    draw(hand.trace(strokes.line(0)));
+    m_hand->draw(hand.trace(strokes.line(0)));
     QTRY_COMPARE(practice.session()->due(), 1);
     for (int i = 0; i < PracticeSession::kHintAfter; ++i) {
         QPolygonF back = hand.trace(strokes.line(1));
         std::reverse(back.begin(), back.end());
-        draw(back);
+        m_hand->draw(back);
         QTRY_COMPARE(practice.session()->misses(), i + 1);
     }
     QCOMPARE(practice.text(), QString::fromUtf16(PracticeTexts::kHint));
     QTest::qWait(Practice::kHintRunMs + 200);
-    save(u"practice-hint"_qs);
+    QVERIFY(m_hand->save(u"practice-hint"_qs));
 }
 
 void X11PracticeTest::cleanupTestCase()
 {
     m_window.finish();
-    m_pointer.reset();
+    m_hand.reset();
 }
 
 QTEST_MAIN(X11PracticeTest)
