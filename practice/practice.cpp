@@ -296,12 +296,11 @@ void Practice::describe()
     if (description.isEmpty() && (m_state == State::Invited || m_state == State::Replaying))
         description = text() + QChar(u'。') +
                       QString::fromUtf16(PracticeTexts::kLeft).arg(m_session->strokeCount());
-    else if (m_state == State::Practising && m_session->complete())
+    else if ((m_state == State::Practising || m_state == State::FromMemory) &&
+             m_session->complete())
         description = phrases().join(u'。');
     else if (m_state == State::Practising)
         description = m_session->description();
-    else if (m_state == State::FromMemory && m_session->complete())
-        description = phrases().join(u'。');
     else if (m_state == State::FromMemory)
         description = (phrases() << m_sound.prompt).join(u'。') + u'。' +
                       QString::fromUtf16(PracticeTexts::kLeft).arg(m_session->left());
