@@ -7,6 +7,7 @@
 #include "strokedata.h"
 
 #include <QLineF>
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -142,24 +143,33 @@ void Practice::showingEnded(int clipNumber)
 {
     m_state = State::Invited;
     if (clipNumber != m_clip || !m_scene) {
-        // Drawn now, while the learner looks at the last frame, so the first press paints at once.
         m_scene.emplace(ClipScene::forClip(clipNumber));
-        m_sheet = m_scene->frame(0);
         m_sound = SoundOf(clipNumber);
-        m_blankSheet = ClipScene::blankSheet(m_sound.large, m_sound.small);
         m_session.emplace(StrokeData::Of(clipNumber));
         m_clip = clipNumber;
         double longest = 0;
         for (qsizetype i = 0; i < m_session->strokeCount(); ++i)
             longest = std::max(longest, StrokeChecker::Length(m_session->checker().line(i)));
         m_keptLength = kKeptLength * longest;
+        m_sheet = QImage();
+    }
+    // Drawn now, while the learner looks at the last frame, so the first press paints at once;
+    // the clean sheet is the replay's background as well.
+    const qreal ratio = m_view->devicePixelRatioF();
+    if (m_sheet.isNull() || m_sheet.devicePixelRatio() != ratio) {
+        m_sheet = ReplayPanel::Background(*m_scene, ratio);
+        m_blankSheet = PracticePicture::Sheet(
+            [this](QPainter &painter) {
+                ClipScene::paintBlankSheet(painter, m_sound.large, m_sound.small);
+            },
+            ratio);
     }
     m_session->restart();
     m_view->setInk({});
     m_view->setOverlay({}, {});
     m_view->setBox(Box());
     refresh();
-    m_replay->offer(*m_scene);
+    m_replay->offer(*m_scene, m_sheet);
     m_view->show();
 }
 

@@ -99,6 +99,7 @@ private:
     State m_state = State::Off;
     int m_clip = 0;
     std::optional<ClipScene> m_scene;
+    // At the view's pixels: the scene's background, and the page written on from memory.
     QImage m_sheet;
     QImage m_blankSheet;
     Sound m_sound;

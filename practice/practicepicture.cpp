@@ -168,6 +168,16 @@ QImage PracticePicture::Layer(const Content &content, qreal devicePixelRatio)
     return layer;
 }
 
+QImage PracticePicture::Sheet(const std::function<void(QPainter &)> &paint, qreal devicePixelRatio)
+{
+    QImage sheet(ClipScene::kFrameSize / 2 * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(devicePixelRatio);
+    QPainter painter(&sheet);
+    painter.scale(0.5, 0.5);
+    paint(painter);
+    return sheet;
+}
+
 void PracticePicture::Paint(QPainter &painter, const Content &content)
 {
     if (const ClipScene *scene = content.scene) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTransform>
 
+#include <functional>
 #include <optional>
 
 class ClipScene;
@@ -31,7 +32,7 @@ public:
     {
         // Null while the panel still shows the clip's last frame: then only the text is painted.
         const ClipScene *scene = nullptr;
-        const QImage *sheet = nullptr; // the scene's clean sheet, frame(0)
+        const QImage *sheet = nullptr; // the clean or the blank sheet, from Sheet()
         qsizetype done = 0;            // the strokes right so far
         bool complete = false;
         QPolygonF refused;            // the last refused try, in frame pixels
@@ -56,6 +57,9 @@ public:
 
     // Panel-sized (half the frame) at the device pixel ratio, transparent where nothing is.
     static QImage Layer(const Content &content, qreal devicePixelRatio);
+    // Panel-sized at the device pixel ratio and opaque: what paint draws in frame coordinates,
+    // painted at the view's pixels, where a full frame scaled down would be kept besides.
+    static QImage Sheet(const std::function<void(QPainter &)> &paint, qreal devicePixelRatio);
     static void Paint(QPainter &painter, const Content &content);
 
     // Where the texts go: the free column right of the box, below the reading and the count,

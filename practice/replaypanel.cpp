@@ -45,12 +45,8 @@ void ReplayPanel::connectControls()
 
 QImage ReplayPanel::Background(const ClipScene &scene, qreal devicePixelRatio)
 {
-    const QSize pixels = ClipScene::kFrameSize / 2 * devicePixelRatio;
-    QImage background = scene.background()
-                            .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    background.setDevicePixelRatio(devicePixelRatio);
-    return background;
+    return PracticePicture::Sheet([&scene](QPainter &painter) { scene.paintBackground(painter); },
+                                  devicePixelRatio);
 }
 
 QImage ReplayPanel::Picture(const ClipScene &scene, const QImage &background, int frame,
@@ -69,14 +65,12 @@ QImage ReplayPanel::Picture(const ClipScene &scene, const QImage &background, in
     return picture;
 }
 
-void ReplayPanel::offer(const ClipScene &scene)
+void ReplayPanel::offer(const ClipScene &scene, const QImage &background)
 {
-    // The same scene object may hold another clip's scene by now.
-    if (m_scene != &scene || m_sceneKey != scene.background().cacheKey() ||
-        m_background.devicePixelRatio() != m_view.devicePixelRatioF()) {
+    // The same scene object may hold another clip's scene by now, with another background.
+    if (m_scene != &scene || m_background.cacheKey() != background.cacheKey()) {
         m_scene = &scene;
-        m_sceneKey = scene.background().cacheKey();
-        m_background = Background(scene, m_view.devicePixelRatioF());
+        m_background = background;
         m_finished = QImage();
     }
     m_moved = false;

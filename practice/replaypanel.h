@@ -26,8 +26,9 @@ public:
     const Replay &replay() const { return m_replay; }
     ReplayControls *controls() const { return m_controls; }
 
-    // A showing of the scene's clip has ended: the controls are offered, nothing has moved.
-    void offer(const ClipScene &scene);
+    // A showing of the scene's clip has ended: the controls are offered, nothing has moved. The
+    // background is the scene's, from Background(), shared with the clean sheet.
+    void offer(const ClipScene &scene, const QImage &background);
     // A showing or a practice takes the panel.
     void withdraw();
     // Whether a control has been used since the offer: the view shows the replay's pictures.
@@ -66,7 +67,6 @@ private:
     Replay m_replay;
     ReplayControls *m_controls = nullptr;
     const ClipScene *m_scene = nullptr;
-    qint64 m_sceneKey = 0;
     QImage m_background;
     // The background with the strokes finished so far, at the view's pixels.
     QImage m_finished;

@@ -119,7 +119,6 @@ ClipScene::ClipScene(const QList<Stroke> &strokes, const QString &reading, doubl
       m_countFont(cjkFont(44, QFont::Normal, fonts)), m_numberFont(cjkFont(52, QFont::Bold, fonts))
 {
     m_numbers = placeNumbers(m_strokes, m_numberFont);
-    paintBackground();
 }
 
 QColor ClipScene::colour(Colour colour)
@@ -181,11 +180,10 @@ ClipScene ClipScene::forClip(int clipNumber)
                      Edition().penSpeed, Fonts::AnyJapanese);
 }
 
-void ClipScene::paintBackground()
+void ClipScene::paintBackground(QPainter &painter) const
 {
-    m_background = QImage(kFrameSize, QImage::Format_RGB32);
-    m_background.fill(kPaper);
-    QPainter painter(&m_background);
+    painter.save();
+    painter.fillRect(QRectF(QPointF(0, 0), kFrameSize), kPaper);
     painter.setRenderHint(QPainter::Antialiasing);
     paintPaper(painter);
 
@@ -195,18 +193,18 @@ void ClipScene::paintBackground()
 
     paintMargin(painter, m_reading, m_readingFont, QString::number(m_strokes.size()) + QChar(u'画'),
                 m_countFont);
+    painter.restore();
 }
 
-QImage ClipScene::blankSheet(const QString &first, const QString &second)
+void ClipScene::paintBlankSheet(QPainter &painter, const QString &first, const QString &second)
 {
-    QImage sheet(kFrameSize, QImage::Format_RGB32);
-    sheet.fill(kPaper);
-    QPainter painter(&sheet);
+    painter.save();
+    painter.fillRect(QRectF(QPointF(0, 0), kFrameSize), kPaper);
     painter.setRenderHint(QPainter::Antialiasing);
     paintPaper(painter);
     paintMargin(painter, first, fitted(cjkFont(88, QFont::Normal, Fonts::AnyJapanese), first),
                 second, cjkFont(44, QFont::Normal, Fonts::AnyJapanese));
-    return sheet;
+    painter.restore();
 }
 
 void ClipScene::paintNumber(QPainter &painter, qsizetype stroke) const
@@ -219,6 +217,11 @@ void ClipScene::paintNumber(QPainter &painter, qsizetype stroke) const
 
 QImage ClipScene::frame(int frame) const
 {
+    if (m_background.isNull()) {
+        m_background = QImage(kFrameSize, QImage::Format_RGB32);
+        QPainter painter(&m_background);
+        paintBackground(painter);
+    }
     QImage image = m_background.copy();
     QPainter painter(&image);
     paintStrokes(painter, frame);

@@ -55,10 +55,15 @@ public:
     const QList<StrokeTrace> &strokes() const { return m_strokes; }
     const QList<NumberPlacer::Placement> &numbers() const { return m_numbers; }
 
+    // The first call paints the background at full size and keeps it for the frames after it;
+    // not for several threads at once.
     QImage frame(int frame) const;
+    // The box, the character's shadow, the reading and the count, in frame pixels: at another
+    // scale it is painted there, with no full-size picture kept.
+    void paintBackground(QPainter &painter) const;
     // The box with nothing in it but its frame and cross, and the margin's two lines in the places
-    // of the reading and the count: the page a kana is written on from memory.
-    static QImage blankSheet(const QString &first, const QString &second);
+    // of the reading and the count: the page a kana is written on from memory, in frame pixels.
+    static void paintBlankSheet(QPainter &painter, const QString &first, const QString &second);
     // What frame() draws over the background, for drawing a moment of the clip at another scale;
     // the strokes before `from`, finished by then, taken as painted already (paintDone).
     void paintStrokes(QPainter &painter, int frame, qsizetype from = 0) const;
@@ -69,7 +74,6 @@ public:
     // Where frame `to` differs from frame `from`, in frame pixels: a picture of one turns into one
     // of the other by painting this much again.
     QRectF changed(int from, int to) const;
-    const QImage &background() const { return m_background; }
     void paintNumber(QPainter &painter, qsizetype stroke) const;
 
     // For drawing the same kana elsewhere (on paper): the strokes in frame pixels, where their
@@ -91,8 +95,6 @@ public:
                                                        const QFont &font);
 
 private:
-    void paintBackground();
-
     QList<StrokeTrace> m_strokes;
     Timeline m_timeline;
     QString m_reading;
@@ -100,5 +102,5 @@ private:
     QFont m_countFont;
     QFont m_numberFont;
     QList<NumberPlacer::Placement> m_numbers;
-    QImage m_background;
+    mutable QImage m_background; // frame()'s, made by its first call
 };

@@ -130,8 +130,7 @@ QImage BlankAsShown(const QImage &like)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(0.5, 0.5);
-    painter.drawImage(QRectF(QPointF(0, 0), ClipScene::kFrameSize),
-                      ClipScene::blankSheet(QString(), QString()));
+    ClipScene::paintBlankSheet(painter, QString(), QString());
     return shown;
 }
 
