@@ -158,11 +158,7 @@ void Practice::showingEnded(int clipNumber)
     const qreal ratio = m_view->devicePixelRatioF();
     if (m_sheet.isNull() || m_sheet.devicePixelRatio() != ratio) {
         m_sheet = ReplayPanel::Background(*m_scene, ratio);
-        m_blankSheet = PracticePicture::Sheet(
-            [this](QPainter &painter) {
-                ClipScene::paintBlankSheet(painter, m_sound.large, m_sound.small);
-            },
-            ratio);
+        m_blankSheet = QImage();
     }
     m_session->restart();
     m_view->setInk({});
@@ -173,8 +169,21 @@ void Practice::showingEnded(int clipNumber)
     m_view->show();
 }
 
+void Practice::prepareBlankSheet()
+{
+    const qreal ratio = m_view->devicePixelRatioF();
+    if (m_blankSheet.isNull() || m_blankSheet.devicePixelRatio() != ratio)
+        m_blankSheet = PracticePicture::Sheet(
+            [this](QPainter &painter) {
+                ClipScene::paintBlankSheet(painter, m_sound.large, m_sound.small);
+            },
+            ratio);
+}
+
 void Practice::startPractice(State state)
 {
+    if (state == State::FromMemory)
+        prepareBlankSheet();
     m_replay->withdraw();
     m_state = state;
     m_session->restart(state == State::FromMemory ? LearnerFrame::Placement::Anywhere
@@ -245,6 +254,10 @@ void Practice::release(QPointF position)
         m_view->setOverlay({}, {});
     }
     refresh();
+    // Drawn once the traced kana's last picture is on the screen, so that the next press paints
+    // at once; a showing that is only watched never draws it.
+    if (m_state == State::Practising && m_session->complete())
+        QTimer::singleShot(0, this, &Practice::prepareBlankSheet);
 }
 
 void Practice::clear()

@@ -83,6 +83,8 @@ private:
     void press(QPointF position);
     void move(QPointF position);
     void release(QPointF position);
+    // The page written on from memory, at the view's pixels.
+    void prepareBlankSheet();
     void startPractice(State state);
     // What is said now, phrase by phrase.
     QStringList phrases() const;
