@@ -74,6 +74,12 @@ inline constexpr double kLengthMin = 0.5;
 inline constexpr double kLengthMax = 1.8;
 inline constexpr double kLengthNear = 0.85;
 inline constexpr double kLengthSlack = 12;
+// A traced first stroke is measured before the kana's size is known: a short one may run this
+// much longer than its model (シ's and ミ's ticks, 12 units in KanjiVG, run 26 to 29 in a kana
+// written to fill the box). In proportion it keeps kLengthMax: a long stroke drawn longer still,
+// or a straight line across the box, is not the stroke, and another kana's stroke at that place
+// is not taken more often.
+inline constexpr double kFirstLengthSlack = 17;
 
 // The course, from the line's first third to its last, within kCourseAngle of the model's, where
 // the model's course is at least kCourseShare of its length (not in a loop or a turn back).

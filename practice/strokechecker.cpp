@@ -285,8 +285,10 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
     const QPolygonF a = Resample(drawn, T::kSamples);
     const QPolygonF b = Resample(model, T::kSamples);
     fit.distance = MeanDistance(a, b);
+    const bool firstTraced = first && frame.placement() == LearnerFrame::Placement::Traced;
+    const double overrun = firstTraced ? T::kFirstLengthSlack : T::kLengthSlack;
     if (drawnLength < std::max(T::kLengthMin * length, T::kLengthNear * length - T::kLengthSlack) ||
-        drawnLength > std::max(T::kLengthMax * length, length + T::kLengthSlack))
+        drawnLength > std::max(T::kLengthMax * length, length + overrun))
         return fit;
     if (QLineF(Centroid(a), Centroid(b)).length() > PlaceBound(frame, Centroid(b)))
         return fit;
@@ -300,7 +302,7 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
         shape = QTransform::fromScale(std::clamp(size, 1 / freedom, freedom),
                                       std::clamp(size, 1 / freedom, freedom))
                     .map(shape);
-    } else if (first) {
+    } else if (firstTraced) {
         // Before any frame, the learner's size is not known: the first stroke is compared at
         // its model's size, within the bounds of the frame's.
         const double drawnRadius = MeanRadius(a);
