@@ -117,10 +117,11 @@ double MeanRadius(const QPolygonF &points)
 }
 
 // How far a stroke's centre may lie from its model's: a hand's own placing of a stroke, and as far
-// again as the frame may yet be off there.
+// again as the frame may yet be off there; closer where the learner's strokes so far lie closer
+// to where the frame expected them.
 double PlaceBound(const LearnerFrame &frame, QPointF centre)
 {
-    return T::kPlace + frame.uncertainty(centre);
+    return (T::kPlace + frame.uncertainty(centre)) * frame.placing();
 }
 
 bool IsClosedLoop(const QPolygonF &line, double length)
