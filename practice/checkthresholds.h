@@ -27,6 +27,14 @@ inline constexpr double kFrameShiftSpread = 8;
 inline constexpr double kFrameSizeSpread = 0.2;
 inline constexpr double kFrameTurnSpread = 6 * kDegree;
 inline constexpr double kFrameStrokeSpread = 3;
+// How closely a traced stroke must lie is learned from the strokes before it: each accepted
+// stroke's offset from where the frame before it put its model, against kFrameStrokeSpread
+// (a hand's usual), the usual counting as kPlacingPrior strokes. A learner whose strokes lie
+// within a unit or two of the model's is held to as little as kPlacingTightest of the place
+// bound, so that another kana's stroke of the same kind 5 to 9 units off is refused more often;
+// one whose strokes scatter as a typeface's do keeps all of it.
+inline constexpr double kPlacingPrior = 1;
+inline constexpr double kPlacingTightest = 0.5;
 
 // A kana written from memory lies anywhere in the box at the sizes a hand makes there, from
 // kAnywhereSizeMin to kAnywhereSizeMax of the model's. Its first stroke is compared at the model's
@@ -74,6 +82,12 @@ inline constexpr double kLengthMin = 0.5;
 inline constexpr double kLengthMax = 1.8;
 inline constexpr double kLengthNear = 0.85;
 inline constexpr double kLengthSlack = 12;
+// A traced first stroke is measured before the kana's size is known: a short one may run this
+// much longer than its model (シ's and ミ's ticks, 12 units in KanjiVG, run 26 to 29 in a kana
+// written to fill the box). In proportion it keeps kLengthMax: a long stroke drawn longer still,
+// or a straight line across the box, is not the stroke, and another kana's stroke at that place
+// is not taken more often.
+inline constexpr double kFirstLengthSlack = 17;
 
 // The course, from the line's first third to its last, within kCourseAngle of the model's, where
 // the model's course is at least kCourseShare of its length (not in a loop or a turn back).

@@ -6,6 +6,7 @@
 
 #include <QLineF>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -15,12 +16,18 @@ namespace {
 
 constexpr double kCentre = ClipScene::kStrokeBox / 2;
 
-// The points about their centre, at a mean distance of one from it.
-QPolygonF Normalised(const QPolygonF &points)
+QPointF Centre(const QPolygonF &points)
 {
     QPointF centre;
     for (const QPointF &p : points)
         centre += p / double(points.size());
+    return centre;
+}
+
+// The points about their centre, at a mean distance of one from it.
+QPolygonF Normalised(const QPolygonF &points)
+{
+    const QPointF centre = Centre(points);
     double radius = 0;
     for (const QPointF &p : points)
         radius += QLineF(p, centre).length() / double(points.size());
@@ -47,6 +54,8 @@ void LearnerFrame::clear()
     m_normal[3][3] = shift;
     m_right[0] = size;
     m_strokes = 0;
+    m_offsetSquares = 0;
+    m_offsets = 0;
     fit();
 }
 
@@ -56,6 +65,12 @@ void LearnerFrame::add(const QPolygonF &drawn, const QPolygonF &model)
         return;
     const QPolygonF a = StrokeChecker::Resample(drawn, T::kSamples);
     const QPolygonF b = StrokeChecker::Resample(model, T::kSamples);
+    if (m_strokes > 0) {
+        // The first stroke's offset is the kana's own placing, which the frame takes up.
+        const double offset = QLineF(Centre(m_toModel.map(a)), Centre(b)).length();
+        m_offsetSquares += offset * offset;
+        ++m_offsets;
+    }
     QList<std::pair<int, int>> pairs;
     // Paired each about its own centre at one size, where the two lie alike: paired where they
     // lie, a line drawn off or at another size is walked to the model's nearest end, and a
@@ -134,4 +149,19 @@ double LearnerFrame::uncertainty(QPointF modelPoint) const
 double LearnerFrame::sizeUncertainty() const
 {
     return std::sqrt(std::max(0.0, m_spread[0][0] + m_spread[1][1]));
+}
+
+double LearnerFrame::placing() const
+{
+    // From memory a stroke's offset says as much of the frame's size, still unsure, as of the
+    // learner's placing.
+    if (m_placement == Placement::Anywhere)
+        return 1;
+    // The offsets' root mean square, drawn towards a hand's usual by a prior worth
+    // kPlacingPrior strokes (an estimate of the noise from the innovations, as an adaptive
+    // Kalman filter makes it).
+    const double usual = T::kFrameStrokeSpread * T::kFrameStrokeSpread;
+    const double spread = std::sqrt((T::kPlacingPrior * usual + m_offsetSquares) /
+                                    (T::kPlacingPrior + double(m_offsets)) / usual);
+    return std::clamp(spread, T::kPlacingTightest, 1.0);
 }

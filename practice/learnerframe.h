@@ -39,6 +39,10 @@ public:
     double uncertainty(QPointF modelPoint) const;
     // How far the frame's size may be off, as a share (the spread of its fit).
     double sizeUncertainty() const;
+    // How closely the learner puts a stroke where the frame before it expects it, as a share of
+    // a hand's usual offset, at most one: a learner who has traced the first strokes where they
+    // belong is held to the model's place more closely than one whose strokes scatter.
+    double placing() const;
 
     // An accepted stroke: the line drawn, in the learner's box, and its model's line.
     void add(const QPolygonF &drawn, const QPolygonF &model);
@@ -55,5 +59,9 @@ private:
         m_spread{}; // the fit's covariance, the inverse of m_normal
     Placement m_placement;
     qsizetype m_strokes = 0;
+    // Over the strokes accepted after the first, each centre's offset from its model's in the
+    // frame as it was before that stroke: their squares summed, and how many.
+    double m_offsetSquares = 0;
+    qsizetype m_offsets = 0;
     QTransform m_toModel;
 };

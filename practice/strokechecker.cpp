@@ -117,10 +117,11 @@ double MeanRadius(const QPolygonF &points)
 }
 
 // How far a stroke's centre may lie from its model's: a hand's own placing of a stroke, and as far
-// again as the frame may yet be off there.
+// again as the frame may yet be off there; closer where the learner's strokes so far lie closer
+// to where the frame expected them.
 double PlaceBound(const LearnerFrame &frame, QPointF centre)
 {
-    return T::kPlace + frame.uncertainty(centre);
+    return (T::kPlace + frame.uncertainty(centre)) * frame.placing();
 }
 
 bool IsClosedLoop(const QPolygonF &line, double length)
@@ -285,8 +286,10 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
     const QPolygonF a = Resample(drawn, T::kSamples);
     const QPolygonF b = Resample(model, T::kSamples);
     fit.distance = MeanDistance(a, b);
+    const bool firstTraced = first && frame.placement() == LearnerFrame::Placement::Traced;
+    const double overrun = firstTraced ? T::kFirstLengthSlack : T::kLengthSlack;
     if (drawnLength < std::max(T::kLengthMin * length, T::kLengthNear * length - T::kLengthSlack) ||
-        drawnLength > std::max(T::kLengthMax * length, length + T::kLengthSlack))
+        drawnLength > std::max(T::kLengthMax * length, length + overrun))
         return fit;
     if (QLineF(Centroid(a), Centroid(b)).length() > PlaceBound(frame, Centroid(b)))
         return fit;
@@ -300,7 +303,7 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
         shape = QTransform::fromScale(std::clamp(size, 1 / freedom, freedom),
                                       std::clamp(size, 1 / freedom, freedom))
                     .map(shape);
-    } else if (first) {
+    } else if (firstTraced) {
         // Before any frame, the learner's size is not known: the first stroke is compared at
         // its model's size, within the bounds of the frame's.
         const double drawnRadius = MeanRadius(a);

@@ -573,8 +573,9 @@ void StrokeCheckTest::qualityOverEveryKana_data()
     add("a scribble: refused", Case::Scribble, 100);
     // Short of 90 %: most of those taken are the same kind of line 5 to 9 units off (the first
     // horizontal of テ for that of オ), as far off as a learner's own kana lies before the frame
-    // has it.
-    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 78);
+    // has it: as a first stroke (a third to a half of those taken), or after a stroke or two that
+    // say little yet of how closely the learner places them.
+    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 79.5);
 }
 
 void StrokeCheckTest::qualityOverEveryKana()
