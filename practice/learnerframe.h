@@ -46,6 +46,7 @@ public:
 
 private:
     void fit();
+    void setPriors(double size, QPointF shift, double sizeSpread, double shiftSpread);
 
     // The normal equations of the fit in (a, b, tx, ty), where a model point m goes to
     // [a -b; b a](m - c) + c + t about the box's centre c.
