@@ -65,6 +65,16 @@ inline constexpr double kPlace = 8;
 // The first stroke's shape is compared at the model's size, the drawn line grown or shrunk by
 // up to this factor: the kana's own size is not yet known.
 inline constexpr double kFirstSize = 1.3;
+// Once the first stroke from memory is in, the frame's priors are its own: the kana's size as
+// the stroke's length against its model's (within kAnywhereSizeMin..kAnywhereSizeMax), and its
+// shift where the stroke lies at that size, so that neither is drawn towards the box's own (the
+// shift's pull to the middle made a kana written small at the foot of the box larger, and the
+// long stroke of シ too short for its frame). One stroke tells the size to within a third (a
+// typeface's strokes run that much longer or shorter than KanjiVG's), and so the shift to within a
+// third of the way from the stroke to the kana's far side, twice over. Tighter, the dakuten's ticks
+// land where a wrong size puts them.
+inline constexpr double kAnywhereFirstSizeSpread = 0.3;
+inline constexpr double kAnywhereFirstShiftSpread = 30;
 
 // The shape: the mean distance of the two lines, each about its own centre, within a share of
 // the stroke's length, never less than kShapeMin (a wobble of 2 units and ends missed by 4) nor

@@ -39,24 +39,30 @@ QPolygonF Normalised(const QPolygonF &points)
 
 void LearnerFrame::clear()
 {
-    m_normal = {};
-    m_right = {};
-    // The priors: size 1 and no turn, no shift, each as sure as its spread says.
     const bool anywhere = m_placement == Placement::Anywhere;
-    const double sizeSpread = anywhere ? T::kAnywhereSizeSpread : T::kFrameSizeSpread;
-    const double shiftSpread = anywhere ? T::kAnywhereShiftSpread : T::kFrameShiftSpread;
-    const double size = 1 / (sizeSpread * sizeSpread);
-    const double turn = 1 / (T::kFrameTurnSpread * T::kFrameTurnSpread);
-    const double shift = 1 / (shiftSpread * shiftSpread);
-    m_normal[0][0] = size;
-    m_normal[1][1] = turn;
-    m_normal[2][2] = shift;
-    m_normal[3][3] = shift;
-    m_right[0] = size;
+    setPriors(1, {}, anywhere ? T::kAnywhereSizeSpread : T::kFrameSizeSpread,
+              anywhere ? T::kAnywhereShiftSpread : T::kFrameShiftSpread);
     m_strokes = 0;
     m_offsetSquares = 0;
     m_offsets = 0;
     fit();
+}
+
+void LearnerFrame::setPriors(double size, QPointF shift, double sizeSpread, double shiftSpread)
+{
+    // Each prior as sure as its spread says, about its own mean; no turn.
+    m_normal = {};
+    m_right = {};
+    const double sizeWeight = 1 / (sizeSpread * sizeSpread);
+    const double turnWeight = 1 / (T::kFrameTurnSpread * T::kFrameTurnSpread);
+    const double shiftWeight = 1 / (shiftSpread * shiftSpread);
+    m_normal[0][0] = sizeWeight;
+    m_normal[1][1] = turnWeight;
+    m_normal[2][2] = shiftWeight;
+    m_normal[3][3] = shiftWeight;
+    m_right[0] = sizeWeight * size;
+    m_right[2] = shiftWeight * shift.x();
+    m_right[3] = shiftWeight * shift.y();
 }
 
 void LearnerFrame::add(const QPolygonF &drawn, const QPolygonF &model)
@@ -70,6 +76,18 @@ void LearnerFrame::add(const QPolygonF &drawn, const QPolygonF &model)
         const double offset = QLineF(Centre(m_toModel.map(a)), Centre(b)).length();
         m_offsetSquares += offset * offset;
         ++m_offsets;
+    }
+    if (m_placement == Placement::Anywhere && m_strokes == 0) {
+        // Written from memory, the box's own frame says nothing of where the kana lies: the
+        // priors are taken from the first stroke, its size from its length against its model's
+        // and its shift from where it lies at that size, so that neither is drawn towards the
+        // box's middle (a kana written small in a corner would be taken larger than it is).
+        const double modelLength = StrokeChecker::Length(b);
+        const double size = std::clamp(modelLength > 0 ? StrokeChecker::Length(a) / modelLength : 1,
+                                       T::kAnywhereSizeMin, T::kAnywhereSizeMax);
+        const QPointF centre(kCentre, kCentre);
+        const QPointF shift = Centre(a) - centre - size * (Centre(b) - centre);
+        setPriors(size, shift, T::kAnywhereFirstSizeSpread * size, T::kAnywhereFirstShiftSpread);
     }
     QList<std::pair<int, int>> pairs;
     // Paired each about its own centre at one size, where the two lie alike: paired where they

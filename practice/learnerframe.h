@@ -11,8 +11,8 @@
 // size and turn, so the fit is drawn towards the box's own frame by priors that the strokes
 // outweigh as they come (a ridge regression). The practice holds one per kana; the check takes it.
 // A kana traced over the model lies near the box's own frame; one written from memory may lie
-// anywhere the box allows, at any size a hand makes, so its priors are wide and its first stroke
-// is checked by its shape and its place within the kana alone.
+// anywhere the box allows, at any size a hand makes, so its first stroke is checked by its shape
+// and its place within the kana alone, and the priors are then that stroke's own.
 class LearnerFrame
 {
 public:
@@ -50,6 +50,7 @@ public:
 
 private:
     void fit();
+    void setPriors(double size, QPointF shift, double sizeSpread, double shiftSpread);
 
     // The normal equations of the fit in (a, b, tx, ty), where a model point m goes to
     // [a -b; b a](m - c) + c + t about the box's centre c.

@@ -1,7 +1,6 @@
 #include "clipscene.h"
 #include "fmain.h"
 #include "kanatable.h"
-#include "learnerframe.h"
 #include "practice.h"
 #include "practicepicture.h"
 #include "practicesession.h"
@@ -82,27 +81,6 @@ Hands::Kana Model(int clip)
     for (const Stroke &stroke : StrokeData::Of(clip))
         lines.append(StrokeChecker::Flatten(stroke.path));
     return lines;
-}
-
-// The hand's kana scaled by `scale` and moved so that its bounds' corner `corner` (0..1 of the
-// box each way) lies that far across the box, a margin of 3 units kept.
-Hands::Kana Placed(const Hands::Kana &hand, double scale, QPointF corner)
-{
-    QRectF bounds;
-    for (const QPolygonF &line : hand)
-        bounds |= line.boundingRect();
-    const QSizeF size = bounds.size() * scale;
-    const double room = ClipScene::kStrokeBox - 6;
-    const QPointF to(3 + corner.x() * (room - size.width()),
-                     3 + corner.y() * (room - size.height()));
-    Hands::Kana placed;
-    for (const QPolygonF &line : hand) {
-        QPolygonF moved;
-        for (const QPointF &p : line)
-            moved.append(to + (p - bounds.topLeft()) * scale);
-        placed.append(moved);
-    }
-    return placed;
 }
 
 // The hand's kana scaled about the box's centre and moved: a placement that a traced kana's
@@ -336,23 +314,11 @@ void MemoryTest::writtenSmallInACornerIsAccepted()
     else
         QTest::keyClick(m_window.form.get(), Qt::Key_Escape);
     const int clip = position + 1;
-    const Hands::Kana hand = Placed(
+    const Hands::Kana hand = Hands::PlacedAt(
         Hands::Distorted(Model(clip), Hands::Distortion::Wobble, quint32(clip)), scale, corner);
-    // The check on its own, in a frame of its own: where it refuses a stroke, the panel can take
-    // it no more, and the row says so rather than hiding the case.
-    const StrokeChecker checker(StrokeData::Of(clip));
-    LearnerFrame frame(LearnerFrame::Placement::Anywhere);
     for (qsizetype i = 0; i < hand.size(); ++i) {
-        // The line as the panel takes it, at its pixels.
-        QPolygonF taken;
-        for (const QPointF &p : hand[i])
-            taken.append(Practice::ToStrokeBox(Practice::FromStrokeBox(p).toPoint()));
-        const bool refused = checker.check(taken, i, frame) != StrokeChecker::Verdict::Right;
-        frame.add(taken, checker.line(i));
         draw(hand[i]);
         QCOMPARE(practice().state(), Practice::State::FromMemory);
-        if (refused)
-            QEXPECT_FAIL("", "the stroke check by itself refuses this stroke", Abort);
         QVERIFY2(practice().session()->due() == i + 1,
                  qPrintable(QStringLiteral("stroke %1: %2").arg(i + 1).arg(practice().text())));
     }

@@ -598,23 +598,26 @@ void StrokeCheckTest::qualityFromMemory_data()
     QTest::addColumn<Memory>("which");
     QTest::addColumn<QString>("typeface");
     QTest::addColumn<double>("goal"); // least share of hits, in per cent
-    // The least share reached, where it falls short of the goal of 97 %: BIZ UDGothic's strokes
-    // and UDMincho's hiragana, cut from even lines whose hooks and loops lie furthest from a
-    // hand's, and the dakuten's ticks, placed where a frame of two or three strokes puts them.
-    const QMap<QString, double> reached{{u"BIZ UDGothic"_qs, 92.6}, {u"BIZ UDMincho"_qs, 96.7}};
+    // The least share reached of either edition, the goal being 97 %. Short of it: BIZ UDGothic's
+    // strokes (93.6 % of its hiragana), cut from even lines whose hooks and bends lie furthest
+    // from a hand's (ハ's second stroke, く, す, ま), its kana filling the em.
+    const QMap<QString, double> reached{{u"BIZ UDGothic"_qs, 93.5},
+                                        {u"BIZ UDMincho"_qs, 97.1},
+                                        {u"Klee One"_qs, 97.9},
+                                        {u"Noto Serif CJK JP"_qs, 98.0}};
     for (const QString &typeface : Hands::Typefaces())
         QTest::addRow("%s: accepted", qPrintable(typeface))
             << Memory::Typeface << typeface << reached.value(typeface, 97.0);
     const auto add = [](const char *name, Memory which, double goal) {
         QTest::addRow("%s", name) << which << QString() << goal;
     };
-    add("KanjiVG's strokes, every distortion: accepted", Memory::Distorted, 97);
-    add("every stroke traced in order: accepted", Memory::InOrder, 99.6);
+    add("KanjiVG's strokes, every distortion: accepted", Memory::Distorted, 98.7);
+    add("every stroke traced in order: accepted", Memory::InOrder, 100);
     add("reversed (longer than 10 units): refused", Memory::Reversed, 100);
-    // Those not told backwards are refused as another stroke's or as no stroke.
-    add("reversed (longer than 10 units): backwards", Memory::ReversedTold, 99.6);
-    // Short of 100 %: ふ's and ぶ's third stroke written first, a short curve as like the first
-    // as a first stroke can show with its place in the kana still the learner's.
+    add("reversed (longer than 10 units): backwards", Memory::ReversedTold, 100);
+    // Short of 100 % in hiragana: ふ's and ぶ's third stroke and ど's dakuten written first. A
+    // first stroke is compared at each model's own size, and these are short: their shapes lie
+    // apart by less than the shape bound and the rival margin, both in units.
     add("a later stroke first: refused", Memory::LaterFirst, 99.8);
     add("look-alike kana written through: refused", Memory::LookAlike, 100);
     add("another kana of as many strokes: refused at its first wrong stroke", Memory::OtherKana,

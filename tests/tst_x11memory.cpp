@@ -1,4 +1,3 @@
-#include "clipscene.h"
 #include "fmain.h"
 #include "kanatable.h"
 #include "practice.h"
@@ -22,8 +21,8 @@
 #include <optional>
 
 // Writing from memory on a real X server, the strokes coming as the server's own pointer events
-// (XTest): a kana traced, then written away from the model's place at a size of the learner's own,
-// and the screenshots of it in progress and of its end.
+// (XTest): a kana traced, then written small in a corner of the box, and the screenshots of it in
+// progress and of its end.
 class X11MemoryTest : public QObject
 {
     Q_OBJECT
@@ -64,15 +63,11 @@ void X11MemoryTest::kanaWrittenFromMemoryIsAccepted()
                                   QString::fromUtf16(PracticeTexts::kFromMemoryInvite));
     QTest::qWait(PracticeSession::kQuietMs + 100);
 
-    // The kana at nine tenths of its size, moved left and down, by a hand's trace.
-    const QPointF centre(ClipScene::kStrokeBox / 2, ClipScene::kStrokeBox / 2);
-    Hands::Kana placed;
-    for (qsizetype i = 0; i < strokes.strokeCount(); ++i) {
-        QPolygonF moved;
-        for (const QPointF &p : TraceMaker(quint32(500 + i)).trace(strokes.line(i)))
-            moved.append(centre + (p - centre) * 0.9 + QPointF(-6, 5));
-        placed.append(moved);
-    }
+    // The kana small in the lower right corner, at 60 % of its size, by a hand's trace.
+    Hands::Kana traced;
+    for (qsizetype i = 0; i < strokes.strokeCount(); ++i)
+        traced.append(TraceMaker(quint32(500 + i)).trace(strokes.line(i)));
+    const Hands::Kana placed = Hands::PlacedAt(traced, 0.6, QPointF(1, 1));
     const qsizetype last = placed.size() - 1;
     for (qsizetype i = 0; i < last; ++i) {
         m_hand->draw(placed[i]);

@@ -7,6 +7,7 @@
 #include "application.h"
 #include "fmain.h"
 #include "kanatable.h"
+#include "learnerframe.h"
 #include "practice.h"
 #include "practiceview.h"
 #include "shared/figure.h"
@@ -271,6 +272,23 @@ int main(int argc, char *argv[])
         }
     }
 
+    // The same written from memory: the first stroke compared as if it lay in each model stroke's
+    // place, the later ones in the frame of those before.
+    Figure fromMemory;
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        const StrokeChecker checker(StrokeData::Of(n));
+        LearnerFrame frame(LearnerFrame::Placement::Anywhere);
+        for (qsizetype i = 0; i < checker.strokeCount(); ++i) {
+            const QPolygonF trace = TraceMaker(quint32(n * 100 + i)).trace(checker.line(i));
+            QElapsedTimer t;
+            t.start();
+            const auto result = checker.check(trace, i, frame);
+            fromMemory.values.append(double(t.nsecsElapsed()) / 1e6);
+            frame.add(trace, checker.line(i));
+            Q_UNUSED(result);
+        }
+    }
+
     std::printf("Practice benchmark (katakana edition, Xvfb, pointer through XTest%s)\n",
                 options.quick ? ", quick" : "");
     ink.print("pointer motion -> ink painted", "ms", "median <= 4, worst <= 16");
@@ -299,6 +317,7 @@ int main(int argc, char *argv[])
                 qlonglong(rssBefore), qlonglong(rssAfter));
     release.print("  release -> refusal painted", "ms", "none");
     check.print("checking one stroke", "ms", "<= 1");
+    fromMemory.print("checking one stroke from memory", "ms", "<= 1");
     firstPress.print("first press -> clean sheet painted", "ms", "<= 16");
     invitation.print("showing's end -> invitation painted", "ms",
                      "none; the stroke data is read here, not at start");

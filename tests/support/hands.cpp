@@ -488,6 +488,25 @@ Kana PlacedAnywhere(const Kana &hand, quint32 seed)
     return out;
 }
 
+Kana PlacedAt(const Kana &hand, double scale, QPointF corner)
+{
+    QRectF bounds;
+    for (const QPolygonF &line : hand)
+        bounds |= line.boundingRect();
+    const QSizeF size = bounds.size() * scale;
+    const double room = kBox - 6;
+    const QPointF to(3 + corner.x() * (room - size.width()),
+                     3 + corner.y() * (room - size.height()));
+    Kana placed;
+    for (const QPolygonF &line : hand) {
+        QPolygonF moved;
+        for (const QPointF &p : line)
+            moved.append(to + (p - bounds.topLeft()) * scale);
+        placed.append(moved);
+    }
+    return placed;
+}
+
 Kana Distorted(const Kana &model, Distortion which, quint32 seed)
 {
     Dice dice(seed);

@@ -55,6 +55,9 @@ Kana Distorted(const Kana &model, Distortion which, quint32 seed);
 inline constexpr double kAnywhereScaleMin = 0.6;
 inline constexpr double kAnywhereScaleMax = 1.2;
 Kana PlacedAnywhere(const Kana &hand, quint32 seed);
+// The hand scaled by `scale` and moved so that its bounds' corner `corner` (0..1 of the box each
+// way) lies that far across the box, a margin of 3 units kept: a kana written small in a corner.
+Kana PlacedAt(const Kana &hand, double scale, QPointF corner);
 
 // The loops of a stroke, as Distorted's PolygonCircles finds them: the stretches [first, second]
 // of `line`'s points that cross themselves, or else the shortest that turns nearly all the way
