@@ -71,12 +71,12 @@ QImage ReplayPanel::Picture(const ClipScene &scene, const QImage &background, in
 
 void ReplayPanel::offer(const ClipScene &scene)
 {
-    // The same scene object may hold another clip's scene by now.
-    if (m_scene != &scene || m_sceneKey != scene.background().cacheKey() ||
-        m_background.devicePixelRatio() != m_view.devicePixelRatioF()) {
+    // The same scene object may hold another clip's scene by now. Its background is scaled at
+    // the first press on a control, not here: most showings end with none.
+    if (m_scene != &scene || m_sceneKey != scene.background().cacheKey()) {
         m_scene = &scene;
         m_sceneKey = scene.background().cacheKey();
-        m_background = Background(scene, m_view.devicePixelRatioF());
+        m_background = QImage();
         m_finished = QImage();
     }
     m_moved = false;
@@ -110,6 +110,10 @@ void ReplayPanel::paint()
     updateControls();
     if (!m_moved || !m_scene)
         return;
+    if (m_background.isNull() || m_background.devicePixelRatio() != m_view.devicePixelRatioF()) {
+        m_background = Background(*m_scene, m_view.devicePixelRatioF());
+        m_finished = QImage();
+    }
     const Replay::Phase phase = m_replay.phase();
     // The practice's invitation wherever the box takes a press and no pause button is there.
     const bool invites = phase == Replay::Phase::Idle || phase == Replay::Phase::Stepped;

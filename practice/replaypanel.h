@@ -67,7 +67,7 @@ private:
     ReplayControls *m_controls = nullptr;
     const ClipScene *m_scene = nullptr;
     qint64 m_sceneKey = 0;
-    QImage m_background;
+    QImage m_background; // at the view's pixels, from the first press on a control
     // The background with the strokes finished so far, at the view's pixels.
     QImage m_finished;
     qsizetype m_finishedCount = 0;
