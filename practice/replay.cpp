@@ -1,5 +1,6 @@
 #include "replay.h"
 
+#include <algorithm>
 #include <cmath>
 
 Replay::Replay(QObject *parent) : QObject(parent)
@@ -74,8 +75,11 @@ void Replay::pause()
 
 void Replay::resume()
 {
+    // From the next frame, shown at once: from the frame held, the press would show nothing new
+    // for up to a frame's time.
     if (m_phase == Phase::Paused)
-        run(Phase::Playing, m_frame, Timeline::kFrameCount);
+        run(Phase::Playing, std::min(m_frame + 1, Timeline::kFrameCount - 1),
+            Timeline::kFrameCount);
 }
 
 void Replay::back()

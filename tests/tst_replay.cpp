@@ -409,6 +409,9 @@ void ReplayTest::pauseHoldsThePicture()
     QCOMPARE(replay().frame(), frame);
     QCOMPARE(practice().view()->layer(), held);
     press(controls().pauseButton());
+    // Going on answers the press with the next frame, not a frame's time later.
+    QCOMPARE(replay().frame(), frame + 1);
+    QVERIFY(practice().view()->layer() != held);
     QTRY_VERIFY(replay().frame() > frame + 5);
     // It goes on from where it was, not from the start: it ends before a whole replay's time.
     QTRY_COMPARE_WITH_TIMEOUT(replay().phase(), Replay::Phase::Idle, 5000 - 1200 + 2000);

@@ -10,8 +10,10 @@
 #include "learnerframe.h"
 #include "practice.h"
 #include "practiceview.h"
+#include "shared/eventwait.h"
 #include "shared/figure.h"
 #include "shared/paintlog.h"
+#include "shared/threadusage.h"
 #include "strokechecker.h"
 #include "strokedata.h"
 #include "support/processinfo.h"
@@ -27,8 +29,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,22 +76,6 @@ struct Motion
     long preempted;
     double at; // seconds into the drag
 };
-
-struct ThreadUsage
-{
-    double cpuMs;
-    long waited;
-    long preempted;
-};
-
-ThreadUsage MainThreadUsage()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return {double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000,
-            usage.ru_nvcsw, usage.ru_nivcsw};
-}
 
 struct Options
 {
@@ -146,7 +130,7 @@ int main(int argc, char *argv[])
     constexpr int kClip = 6; // カ
     form.lbKata->setCurrentRow(kClip - 1);
     form.Button1->click();
-    if (!QTest::qWaitFor([&] { return form.Button1->isEnabled(); }, 15000)) {
+    if (!EventWait::For([&] { return form.Button1->isEnabled(); }, 15000)) {
         std::fprintf(stderr, "the showing did not end\n");
         return 1;
     }
@@ -164,10 +148,10 @@ int main(int argc, char *argv[])
     for (int k = 0; k < rounds; ++k) {
         practice.showingEnded(kClip);
         pointer.moveTo(global(strokes.line(0).first()));
-        QTest::qWait(20);
+        EventWait::Ms(20);
         firstPress.add(log.timeToPaint([&] { pointer.setButton(true); }));
         pointer.setButton(false);
-        QTest::qWait(20);
+        EventWait::Ms(20);
     }
 
     // The ink behind the pointer, along each stroke of the kana, again and again.
@@ -178,9 +162,9 @@ int main(int argc, char *argv[])
             TraceMaker hand(quint32(k * 10 + i));
             const QPolygonF trace = hand.trace(strokes.line(i));
             pointer.moveTo(global(trace.first()));
-            QTest::qWait(10);
+            EventWait::Ms(10);
             pointer.setButton(true);
-            QTest::qWait(10);
+            EventWait::Ms(10);
             QPoint last = global(trace.first());
             for (const QPointF &p : trace) {
                 if (global(p) == last)
@@ -189,7 +173,7 @@ int main(int argc, char *argv[])
                 ink.add(log.timeToPaint([&] { pointer.moveTo(last); }));
             }
             pointer.setButton(false);
-            QTest::qWait(10);
+            EventWait::Ms(10);
         }
     }
 
@@ -206,9 +190,9 @@ int main(int argc, char *argv[])
         return QPointF(54.5 + 40 * std::sin(a / 1.3), 54.5 + 40 * std::sin(a / 1.7 + 0.5));
     };
     pointer.moveTo(global(eight(0)));
-    QTest::qWait(20);
+    EventWait::Ms(20);
     pointer.setButton(true);
-    QTest::qWait(20);
+    EventWait::Ms(20);
     const qint64 rssBefore = ProcessInfo::StatusKb("VmRSS");
     QElapsedTimer dragTime;
     dragTime.start();
@@ -226,18 +210,18 @@ int main(int argc, char *argv[])
             continue;
         last = to;
         const qsizetype paintsBefore = log.paints().size();
-        const ThreadUsage usage = MainThreadUsage();
+        const ThreadUsage usage = ThreadUsage::Now();
         const double movedAt = log.now();
         const double ms = log.timeToPaint([&] { pointer.moveTo(to); });
-        const ThreadUsage used = MainThreadUsage();
+        const ThreadUsage used = ThreadUsage::Now() - usage;
         Motion motion{};
         motion.ms = ms;
         motion.arrivedMs = arrival.ms >= movedAt ? arrival.ms - movedAt : -1;
         motion.paintedMs = -1;
         motion.at = double(now) / 1e9;
-        motion.cpuMs = used.cpuMs - usage.cpuMs;
-        motion.waited = used.waited - usage.waited;
-        motion.preempted = used.preempted - usage.preempted;
+        motion.cpuMs = used.cpuMs;
+        motion.waited = used.waited;
+        motion.preempted = used.preempted;
         for (qsizetype i = paintsBefore; i < log.paints().size(); ++i) {
             const PaintLog::Paint &paint = log.paints()[i];
             motion.paintedMs = paint.ms - movedAt;
