@@ -6,18 +6,15 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// The tests of every edition are one source, built once per edition: a test takes what it expects
-// of its program's edition from that edition's expectations file (data/editions/<edition>.txt,
-// in the program's resources), never from a list of editions of its own.
+// The tests of every edition are one source, compiled once and linked once per edition with that
+// edition's table, clips and strokes and its test_edition_<edition> (testedition.cpp): a test
+// takes what it expects of its program's edition from that edition's expectations file
+// (data/editions/<edition>.txt, in the program's resources), never from a list of editions of its
+// own.
 namespace TestEdition {
 
-#ifdef SUMIRO_TEST_EDITION
 // The edition's name, as its option names it: katakana for sumiro-sheet --katakana.
-inline QString Name()
-{
-    return QStringLiteral(SUMIRO_TEST_EDITION);
-}
-#endif
+QString Name();
 
 // The fields after `what` on its line of the expectations file; a fact the file lacks ends the
 // test program, naming it.
@@ -68,17 +65,7 @@ inline int Strokes(int position)
 
 } // namespace TestEdition
 
-#ifdef SUMIRO_TEST_CLIP_RESOURCE
 // The edition's clips leave the program's resources and come back, as a plugin's do when it is
-// unloaded and loaded again. Outside any namespace, as Qt's resource macros must be.
-#define SUMIRO_CLEANUP_RESOURCE(name) Q_CLEANUP_RESOURCE(name)
-#define SUMIRO_INIT_RESOURCE(name) Q_INIT_RESOURCE(name)
-inline void UnloadEditionClips()
-{
-    SUMIRO_CLEANUP_RESOURCE(SUMIRO_TEST_CLIP_RESOURCE);
-}
-inline void LoadEditionClips()
-{
-    SUMIRO_INIT_RESOURCE(SUMIRO_TEST_CLIP_RESOURCE);
-}
-#endif
+// unloaded and loaded again.
+void UnloadEditionClips();
+void LoadEditionClips();
