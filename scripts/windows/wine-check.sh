@@ -102,7 +102,7 @@ end_program() { # program
 start_program "$first_program" "$first_caption"
 if [[ -n $window ]]; then
     sleep 2
-    shot "$window" "$root/docs/windows-window.png"
+    shot "$window" "$root/docs/windows-$first_edition.png"
     # The button's middle, in the window's client area below Wine's frame.
     read -r frame_x frame_y < <(printf '%s %s\n' "${SUMIRO_WINE_FRAME:-3 22}")
     xdotool mousemove --window "$window" $((frame_x + 50)) $((frame_y + 74)) click 1
