@@ -580,16 +580,36 @@ void MediaPlayerTest::aClipPlaysForItsOwnLength()
     m_player->Open();
     m_player->SetDisplay(&panel);
     m_player->SetDisplayRect(QRect(0, 0, 160, 120));
-    QElapsedTimer clock;
-    clock.start();
+    // From the press and from the first picture on the screen, each to the notification as it
+    // arrives: the player's clock starts with its first frame, so what a loaded machine adds
+    // before that (the reading, the first decoding) is no part of the clip's time on the screen.
+    QElapsedTimer sincePlay;
+    QElapsedTimer sinceFirstPicture;
+    qint64 lasted = -1;
+    qint64 shown = -1;
+    connect(m_player.get(), &TMediaPlayer::framePainted, this, [&] {
+        if (!sinceFirstPicture.isValid())
+            sinceFirstPicture.start();
+    });
+    connect(m_player.get(), &TMediaPlayer::notified, this, [&] {
+        lasted = sincePlay.elapsed();
+        shown = sinceFirstPicture.isValid() ? sinceFirstPicture.elapsed() : -1;
+    });
+    sincePlay.start();
     m_player->Play();
     QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, kPlayTimeoutMs);
-    const qint64 lasted = clock.elapsed();
     QVERIFY(!painted.times.isEmpty());
+    QCOMPARE(painted.times.first(), qint64(0));
     QCOMPARE(painted.times.last(), qint64(1000000) * (kFrames - 1) / kFps);
     const qint64 length = 1000 * kFrames / kFps;
-    QVERIFY2(lasted >= length - 20, qPrintable(QString::number(lasted)));
-    QVERIFY2(lasted < length + 1000, qPrintable(QString::number(lasted)));
+    const QString times =
+        u"%1 ms from the press, %2 ms from the first picture"_qs.arg(lasted).arg(shown);
+    qInfo("%s", qPrintable(times));
+    // Load only lengthens a wait, so the press bounds it below (a first picture painted late
+    // would shorten it). From the first picture, load adds only the waking of two threads, far
+    // less than the half of a frame's turn that is allowed: a frame held a turn too long fails.
+    QVERIFY2(lasted >= length - 20, qPrintable(times));
+    QVERIFY2(shown < length + 500 / kFps, qPrintable(times));
 }
 
 void MediaPlayerTest::nothingWaitsForAStalledRead_data()

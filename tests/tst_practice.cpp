@@ -596,15 +596,26 @@ void PracticeTest::hintLiesOverTheRefusedInk()
     step(u"back 0"_qs);
     const QList<QPoint> area = StrokeArea(clip, 0, grab());
     QVERIFY(!area.isEmpty());
-    step(u"back 0"_qs);
-    QCOMPARE(practice().text(), Text(PracticeTexts::kHint));
-    QList<double> shares;
     QElapsedTimer since;
     since.start();
-    while (since.elapsed() < Practice::kHintRunMs + 300) {
+    step(u"back 0"_qs);
+    QCOMPARE(practice().text(), Text(PracticeTexts::kHint));
+    // Seen until its run is over by the practice's own account, and a little after: once run,
+    // the red is in the layer the practice paints, no longer only in the running overlay. A
+    // loaded machine sees fewer steps of the run, never its end missed.
+    QList<double> shares;
+    int afterRun = 3;
+    while (afterRun > 0) {
         shares.append(RedShare(grab(), area));
+        if (RedShare(practice().view()->layer(), area) >= 0.8)
+            --afterRun;
+        QVERIFY2(since.elapsed() < 30000,
+                 "the model's stroke never lay whole in the practice's own picture");
         QTest::qWait(25);
     }
+    // It ran, rather than stood there at once; Qt's animations may start up to 50 ms back.
+    QVERIFY2(since.elapsed() >= Practice::kHintRunMs - 50,
+             qPrintable(QString::number(since.elapsed())));
     const QString seen = [&] {
         QStringList all;
         for (double share : std::as_const(shares))

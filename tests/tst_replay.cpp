@@ -3,6 +3,7 @@
 #include "kanatable.h"
 #include "playback.h"
 #include "practice.h"
+#include "practicepicture.h"
 #include "practicetexts.h"
 #include "practiceview.h"
 #include "replay.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -568,14 +570,15 @@ void ReplayTest::framesAreTheClipsFrames()
     // The file the showing wrote: the one the next showing does not.
     const QString clip = m_window.dir->filePath(TempFileName(FileCheck == 1 ? 2 : 1));
     QCOMPARE(ClipDecoder::Title(clip), QString(QChar(KanaRowOf(position + 1).kana)));
-    // The first picture painted in each tenth of the clip: a replay keeps to the clock, so where
-    // painting is slow (a sanitized build) it leaves frames out. Not the last frame, which the
-    // invitation may join before a slow build's signal of it arrives.
+    // The first picture painted in each tenth of the clip while it plays: a replay keeps to the
+    // clock, so where painting is slow (a sanitized build, a loaded machine) it leaves frames out,
+    // and its end may come before the last frame was painted playing; that one then comes with
+    // the invitation, and is compared below.
     QMap<int, QImage> pictures;
     int wanted = 0;
     const QMetaObject::Connection taken =
         connect(&replay(), &Replay::frameChanged, this, [&](int frame) {
-            if (frame >= wanted) {
+            if (replay().phase() == Replay::Phase::Playing && frame >= wanted) {
                 pictures[frame] = practice().view()->layer();
                 wanted = (frame / 10 + 1) * 10;
             }
@@ -586,6 +589,25 @@ void ReplayTest::framesAreTheClipsFrames()
     QVERIFY2(pictures.size() >= Timeline::kFrameCount / 20,
              qPrintable(QString::number(pictures.size())));
     const QSize size = ClipScene::kFrameSize / 2;
+    // The replay ends on the clip's last frame, however late it came: the same but for the
+    // invitation's column.
+    constexpr int kLast = Timeline::kFrameCount - 1;
+    QCOMPARE(replay().frame(), kLast);
+    QImage clipEnd = ClipDecoder::FrameAt(clip, qint64((kLast + 0.5) * 1e6 / Timeline::kFps), size);
+    QVERIFY(!clipEnd.isNull());
+    QImage replayEnd =
+        practice().view()->layer().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QRect text =
+        QRectF(PracticePicture::TextArea().topLeft() / 2, PracticePicture::TextArea().size() / 2)
+            .toAlignedRect();
+    for (QImage *image : {&clipEnd, &replayEnd}) {
+        *image = image->convertToFormat(QImage::Format_RGB32);
+        QPainter(image).fillRect(text, Qt::white);
+    }
+    const double lastMean = MeanDifference(replayEnd, clipEnd, kShown);
+    const double lastBlock = WorstBlock(replayEnd, clipEnd, kShown);
+    QVERIFY2(lastMean <= kMeanBound && lastBlock <= kBlockBound,
+             qPrintable(u"the last frame: mean %1, block %2"_qs.arg(lastMean).arg(lastBlock)));
     double worstMean = 0;
     double worstBlock = 0;
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
@@ -605,7 +627,8 @@ void ReplayTest::framesAreTheClipsFrames()
         if (WorstBlock(early, decoded, kShown) > 4 * kBlockBound)
             QVERIFY2(WorstBlock(picture, early, kShown) > 4 * kBlockBound, qPrintable(at));
     }
-    qInfo("worst mean difference per channel %.3f, worst 8 x 8 block %.3f", worstMean, worstBlock);
+    qInfo("worst mean difference per channel %.3f, worst 8 x 8 block %.3f; at the end %.3f, %.3f",
+          worstMean, worstBlock, lastMean, lastBlock);
 }
 
 void ReplayTest::picturesAreDrawnAtTheScreensPixels()

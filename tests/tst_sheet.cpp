@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <optional>
 #include <ranges>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -644,17 +645,6 @@ Setup Device(const QByteArray &path)
     };
 }
 
-// Whether every folder on the way to path lets anyone through.
-bool ReachableByAnyone(const QByteArray &path)
-{
-    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1)) {
-        struct stat status = {};
-        if (::stat(path.left(slash).constData(), &status) != 0 || !(status.st_mode & S_IXOTH))
-            return false;
-    }
-    return true;
-}
-
 // A word for sh that printf turns into bytes, whatever they are.
 QByteArray ShellBytes(const QByteArray &bytes)
 {
@@ -810,8 +800,15 @@ void TestSheet::targets()
     QFETCH(QString, after);
     if (::geteuid() != 0)
         QSKIP("the table's owners and groups are given as root");
-    if (user != User::Root && !ReachableByAnyone(SUMIRO_SHEET))
-        QSKIP("nobody cannot reach the program in this build tree");
+    // Nobody runs a copy of the program that it can reach: the build tree may lie in a folder
+    // only its owner can enter, as a checkout in root's home does.
+    std::optional<Faults::CopyForAnyone> copy;
+    QByteArray program = SUMIRO_SHEET;
+    if (user != User::Root) {
+        copy.emplace(QStringList{QStringLiteral(SUMIRO_SHEET)});
+        QVERIFY2(copy->error().isEmpty(), qPrintable(copy->error()));
+        program = QFile::encodeName(copy->pathOf(QStringLiteral(SUMIRO_SHEET)));
+    }
     const mode_t savedMask = ::umask(022);
     const auto restoreMask = qScopeGuard([&] { ::umask(savedMask); });
     QTemporaryDir scratch;
@@ -859,7 +856,7 @@ void TestSheet::targets()
     QByteArray command = "cd " + ShellBytes(workingDir) + " && ";
     if (scene.removeWorkingDir)
         command += "rmdir " + ShellBytes(workingDir) + " && ";
-    command += "exec " + ShellBytes(SUMIRO_SHEET) + " -o " + ShellBytes(scene.output) +
+    command += "exec " + ShellBytes(program) + " -o " + ShellBytes(scene.output) +
                (scene.hiragana ? " --hiragana " + ShellBytes("か") : ' ' + ShellBytes("カ"));
     process.start(u"/bin/sh"_qs, {u"-c"_qs, QString::fromLatin1(command)});
     QVERIFY2(process.waitForFinished(60000), "the command did not end");

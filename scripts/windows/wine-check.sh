@@ -77,12 +77,12 @@ shot() { # window file
 }
 
 # Starts an installed program as its Start-menu shortcut does: with --cache-folder, in its own
-# folder of the local application data. Sets work, program and window.
+# folder of the local application data. Sets work, pid and window.
 start_program() { # program caption
     work="$local_app_data/$1"
     mkdir -p "$work"
     (cd "$work" && exec wine "$installed/$1.exe" --cache-folder) >"$run/$1.log" 2>&1 &
-    program=$!
+    pid=$!
     check "the $1 window opens" wait_for 60 window_shown "$2"
     window=$(window_of "$2")
 }
@@ -90,8 +90,8 @@ start_program() { # program caption
 end_program() { # program
     local status=0
     [[ -n $window ]] && xdotool key --window "$window" alt+c
-    wait_for 30 bash -c "! kill -0 $program 2>/dev/null" || kill "$program"
-    wait "$program" || status=$?
+    wait_for 30 bash -c "! kill -0 $pid 2>/dev/null" || kill "$pid"
+    wait "$pid" || status=$?
     check "Alt+C ends $1 with status 0 (was $status)" test "$status" -eq 0
 }
 
@@ -102,7 +102,7 @@ end_program() { # program
 start_program "$first_program" "$first_caption"
 if [[ -n $window ]]; then
     sleep 2
-    shot "$window" "$root/docs/windows-window.png"
+    shot "$window" "$root/docs/windows-$first_edition.png"
     # The button's middle, in the window's client area below Wine's frame.
     read -r frame_x frame_y < <(printf '%s %s\n' "${SUMIRO_WINE_FRAME:-3 22}")
     xdotool mousemove --window "$window" $((frame_x + 50)) $((frame_y + 74)) click 1
