@@ -32,6 +32,8 @@ public:
     ~FfmpegDecoder() override
     {
         close();
+        avcodec_free_context(&m_codec);
+        avcodec_parameters_free(&m_codecFor);
         av_frame_free(&m_frame);
         av_frame_free(&m_received);
         av_packet_free(&m_packet);
@@ -62,6 +64,12 @@ public:
             return fail(AVERROR_DECODER_NOT_FOUND);
         if (stream->codecpar->width <= 0 || stream->codecpar->height <= 0)
             return fail(AVERROR_INVALIDDATA);
+        // A clip of the same stream as the one before keeps its decoder and the frames it has
+        // allocated: the first frame then waits for no set-up and no new memory.
+        if (m_codec && !decodes(*stream->codecpar))
+            avcodec_free_context(&m_codec);
+        else if (m_codec)
+            avcodec_flush_buffers(m_codec);
         m_width = stream->codecpar->width;
         m_height = stream->codecpar->height;
         m_timeBase = stream->time_base;
@@ -90,9 +98,9 @@ public:
         m_lowres = lowres;
     }
 
+    // The codec stays open for the next clip.
     void close() override
     {
-        avcodec_free_context(&m_codec);
         avformat_close_input(&m_format);
         if (m_io)
             av_freep(&m_io->buffer);
@@ -253,9 +261,31 @@ private:
         m_codec->thread_count = 1;
         m_codec->lowres = m_lowres;
         result = avcodec_open2(m_codec, m_decoder, nullptr);
+        if (result >= 0 && !m_codecFor)
+            m_codecFor = avcodec_parameters_alloc();
+        if (result >= 0 && !m_codecFor)
+            result = AVERROR(ENOMEM);
+        if (result >= 0)
+            result = avcodec_parameters_copy(m_codecFor, m_format->streams[m_stream]->codecpar);
         if (result < 0)
             avcodec_free_context(&m_codec);
         return result;
+    }
+
+    // Whether the codec, opened for another clip's stream, decodes this one as a codec opened for
+    // it would.
+    bool decodes(const AVCodecParameters &stream) const
+    {
+        const AVCodecParameters &had = *m_codecFor;
+        const auto extradata = [](const AVCodecParameters &p) {
+            return std::string_view(reinterpret_cast<const char *>(p.extradata),
+                                    std::size_t(p.extradata_size));
+        };
+        return had.codec_id == stream.codec_id && had.codec_tag == stream.codec_tag &&
+               had.format == stream.format && had.width == stream.width &&
+               had.height == stream.height &&
+               had.bits_per_coded_sample == stream.bits_per_coded_sample &&
+               extradata(had) == extradata(stream);
     }
 
     static const AVInputFormat *formatByExtension(const char *fileName)
@@ -308,8 +338,9 @@ private:
     AVIOContext *m_io = nullptr;
     AVFormatContext *m_format = nullptr;
     const AVCodec *m_decoder = nullptr;
-    AVCodecContext *m_codec = nullptr; // opened at the first frame
-    AVFrame *m_frame = nullptr;        // the frame decoded last
+    AVCodecContext *m_codec = nullptr;       // opened at the first frame
+    AVCodecParameters *m_codecFor = nullptr; // the stream m_codec was opened for
+    AVFrame *m_frame = nullptr;              // the frame decoded last
     AVFrame *m_received = nullptr;
     AVPacket *m_packet = nullptr;
     SwsContext *m_scaler = nullptr;

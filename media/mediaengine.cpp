@@ -8,11 +8,9 @@
 #include <QLibrary>
 #include <QStringList>
 
-#include <cstdint>
 #include <future>
 #include <mutex>
 #include <system_error>
-#include <vector>
 
 namespace {
 
@@ -30,31 +28,6 @@ QStringList moduleCandidates()
 std::unique_ptr<QLibrary> engineLibrary;
 
 QByteArray warmUpClip;
-// The decoder that played the warm-up clip, for the first showing: its converter is set up for
-// the size the window shows a clip at.
-std::mutex warmedMutex;
-std::unique_ptr<VideoDecoder> warmed;
-
-// What a showing does for the first time in a process (the demuxer's, decoder's and
-// converter's first pages, the codec's tables at the reduced size), done here: the warm-up clip
-// played through to its end at half its size, as the window shows the clips, and back to its start.
-// It is read as a showing reads a clip, through a descriptor.
-void warmUp(VideoDecoder &decoder)
-{
-    FileHandle clip = ReadableBytes(warmUpClip);
-    if (!clip.isValid() || !decoder.open(clip.release(), "warm-up.wmv"))
-        return;
-    const int width = decoder.width() / 2;
-    const int height = decoder.height() / 2;
-    decoder.setOutputSize(width, height);
-    // As the player's own images: padded past the last row.
-    std::vector<std::uint8_t> picture(std::size_t(width) * 4 * std::size_t(height) + 256);
-    std::int64_t time = 0;
-    while (decoder.next(time) == VideoDecoder::Result::Frame)
-        decoder.convert(picture.data(), width * 4, width, height);
-    decoder.rewind();
-    decoder.close();
-}
 
 CreateVideoDecoderFunction load()
 {
@@ -69,11 +42,7 @@ CreateVideoDecoderFunction load()
                     library->resolve(kCreateVideoDecoderSymbol))) {
                 engineLibrary = std::move(library);
                 // The first decoder sets the engine up: here, not in the first showing.
-                std::unique_ptr<VideoDecoder> decoder(create());
-                if (decoder && !warmUpClip.isEmpty())
-                    warmUp(*decoder);
-                std::lock_guard lock(warmedMutex);
-                warmed = std::move(decoder);
+                delete create();
                 return create;
             }
         }
@@ -124,17 +93,17 @@ std::unique_ptr<VideoDecoder> CreateDecoder()
     const CreateVideoDecoderFunction create = loaded.valid() ? loaded.get() : nullptr;
     if (!create)
         return nullptr;
-    {
-        std::lock_guard lock(warmedMutex);
-        if (warmed)
-            return std::move(warmed);
-    }
     return std::unique_ptr<VideoDecoder>(create());
 }
 
 void SetWarmUpClip(QByteArray clip)
 {
     warmUpClip = std::move(clip);
+}
+
+FileHandle WarmUpClip()
+{
+    return warmUpClip.isEmpty() ? FileHandle() : ReadableBytes(warmUpClip);
 }
 
 void SetLoadHook(std::function<void()> hook)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filehandle.h"
+
 #include <QByteArray>
 
 #include <functional>
@@ -21,11 +23,14 @@ void StartLoading();
 // the machine has no media device for the clips.
 std::unique_ptr<VideoDecoder> CreateDecoder();
 
-// The clip the engine plays through once it is loaded, off the GUI thread and with nothing shown,
-// so that the first showing finds the demuxer, decoder and converter warm: a small clip of the
-// clips' kind, whose bytes stay valid for the life of the process. Set it before the first
-// StartLoading; without one, the engine is only loaded.
+// The clip a player plays through on its own decoding thread before its first showing, with
+// nothing shown, so that the first showing finds the demuxer, decoder, converter and that
+// thread's memory as a later one does: a small clip of the clips' kind, whose bytes stay valid
+// for the life of the process. Set it before the first player is shown; without one, nothing is
+// played through.
 void SetWarmUpClip(QByteArray clip);
+// The warm-up clip to read, through a descriptor as a showing reads a clip; invalid without one.
+FileHandle WarmUpClip();
 
 // For tests: runs on the loading thread before the module is loaded, so a test can hold the
 // load back for as long as it needs. Set it before the first StartLoading.

@@ -39,15 +39,16 @@ bool TMediaPlayer::eventFilter(QObject *watched, QEvent *event)
         // showing either.
         QTimer::singleShot(0, this, [this] {
             MediaEngine::StartLoading();
-            startWorker();
+            startWorker(static_cast<QWidget *>(parent())->devicePixelRatioF());
         });
     }
     return QObject::eventFilter(watched, event);
 }
 
 // A process at its limit of threads is a machine without the media device, for now: the next
-// Open tries again.
-bool TMediaPlayer::startWorker()
+// Open tries again. Started before the first Open, the worker plays the engine's warm-up clip
+// through first, at that pixel ratio; started by an Open, it plays that Open's clip at once.
+bool TMediaPlayer::startWorker(std::optional<qreal> warmUpRatio)
 {
     if (m_worker)
         return true;
@@ -60,8 +61,21 @@ bool TMediaPlayer::startWorker()
         QMetaObject::invokeMethod(
             this, [=, this] { playbackEnded(generation, error, text); }, Qt::QueuedConnection);
     };
+    PlaybackWorker::WarmUp warmUp;
+    if (warmUpRatio) {
+        warmUp.devicePixelRatio = *warmUpRatio;
+        warmUp.openClip = []() -> std::shared_ptr<VideoDecoder> {
+            FileHandle clip = MediaEngine::WarmUpClip();
+            if (!clip.isValid())
+                return nullptr;
+            std::shared_ptr<VideoDecoder> decoder = MediaEngine::CreateDecoder();
+            if (!decoder || !decoder->open(clip.release(), "warm-up.wmv"))
+                return nullptr;
+            return decoder;
+        };
+    }
     try {
-        m_worker = std::make_unique<PlaybackWorker>(std::move(sink));
+        m_worker = std::make_unique<PlaybackWorker>(std::move(sink), std::move(warmUp));
     } catch (const std::system_error &error) {
         qWarning("cannot start the playback thread: %s", error.what());
         return false;
@@ -75,6 +89,8 @@ void TMediaPlayer::Open()
     m_lastError.clear();
     FileHandle file = std::move(m_written);
     std::shared_ptr<VideoDecoder> decoder = std::move(m_spare);
+    if (!decoder && m_worker)
+        decoder = m_worker->takeWarmedClip();
     if (!decoder)
         decoder = MediaEngine::CreateDecoder();
     if (!decoder || !startWorker())

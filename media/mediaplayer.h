@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class PlaybackWorker;
 class VideoDecoder;
@@ -78,7 +79,7 @@ protected:
 
 private:
     [[noreturn]] void fail(const QString &text);
-    bool startWorker();
+    bool startWorker(std::optional<qreal> warmUpRatio = std::nullopt);
     void requireOpen() const;
     void presentFrame();
     void playbackEnded(int generation, bool error, const QString &text);

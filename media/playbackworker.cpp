@@ -52,6 +52,8 @@ struct PlaybackWorker::Shared
 
     std::mutex handOverMutex;
     std::optional<Frame> handedOver;
+
+    std::shared_ptr<VideoDecoder> warmed;
 };
 
 // One playback, on the worker's thread; the lock is taken only between the clip's calls.
@@ -221,9 +223,9 @@ private:
     QString m_error;
 };
 
-PlaybackWorker::PlaybackWorker(Sink sink)
+PlaybackWorker::PlaybackWorker(Sink sink, WarmUp warmUp)
     : m_shared(std::make_shared<Shared>(std::move(sink))),
-      m_thread([shared = m_shared] { run(shared); })
+      m_thread([shared = m_shared, warmUp = std::move(warmUp)] { run(shared, warmUp); })
 {
 }
 
@@ -310,10 +312,51 @@ std::optional<PlaybackWorker::Frame> PlaybackWorker::takeFrame()
     return std::exchange(m_shared->handedOver, std::nullopt);
 }
 
-void PlaybackWorker::run(const std::shared_ptr<Shared> &shared)
+std::shared_ptr<VideoDecoder> PlaybackWorker::takeWarmedClip()
+{
+    std::lock_guard lock(m_shared->mutex);
+    return std::exchange(m_shared->warmed, nullptr);
+}
+
+void PlaybackWorker::playWarmUp(Shared &shared, std::array<QImage, 3> &images, const WarmUp &warmUp)
+{
+    int generation = 0;
+    {
+        std::lock_guard lock(shared.mutex);
+        generation = shared.generation;
+    }
+    const auto givenWay = [&] {
+        std::lock_guard lock(shared.mutex);
+        return shared.generation != generation;
+    };
+    const std::shared_ptr<VideoDecoder> clip = warmUp.openClip();
+    if (!clip)
+        return;
+    const QSize target = QSize(clip->width() / 2, clip->height() / 2) * warmUp.devicePixelRatio;
+    clip->setOutputSize(target.width(), target.height());
+    bool decoding = true;
+    for (QImage &image : images) {
+        if (givenWay())
+            break;
+        std::int64_t time = 0;
+        // The last frame again once the clip has ended.
+        decoding = decoding && clip->next(time) == VideoDecoder::Result::Frame;
+        image = paddedImage(target);
+        image.setDevicePixelRatio(warmUp.devicePixelRatio);
+        if (!image.isNull())
+            clip->convert(image.bits(), int(image.bytesPerLine()), image.width(), image.height());
+    }
+    clip->close();
+    std::lock_guard lock(shared.mutex);
+    shared.warmed = clip;
+}
+
+void PlaybackWorker::run(const std::shared_ptr<Shared> &shared, const WarmUp &warmUp)
 {
     // Only this thread's: a frame on the screen, one handed over and one being converted.
     std::array<QImage, 3> images;
+    if (warmUp.openClip)
+        playWarmUp(*shared, images, warmUp);
     for (;;) {
         std::unique_lock lock(shared->mutex);
         shared->wake.wait(lock, [&] { return shared->quit || shared->playRequested; });

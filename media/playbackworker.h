@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -47,9 +48,24 @@ public:
         std::function<void(int generation, bool error, const QString &text)> ended;
     };
 
+    // What the thread does before anything else, so that a first playback finds the engine's
+    // state and the thread's memory as a later one does: it plays a clip through, opened on the
+    // thread by openClip (null for none), with nothing handed over and on no clock, at half its
+    // size, as the window shows the clips, converting a frame into each of the images frames are
+    // converted into. It gives way at once to a clip or playback asked for meanwhile.
+    struct WarmUp
+    {
+        std::function<std::shared_ptr<VideoDecoder>()> openClip;
+        qreal devicePixelRatio = 1.0;
+    };
+
     // Starts the thread; throws std::system_error when the system cannot start one.
-    explicit PlaybackWorker(Sink sink);
+    PlaybackWorker(Sink sink, WarmUp warmUp);
     ~PlaybackWorker();
+
+    // The clip the warm-up played, closed, to be opened again; null until it has been played,
+    // and after it has been taken once.
+    std::shared_ptr<VideoDecoder> takeWarmedClip();
 
     // Ends any playback and plays clip (open already, at its start) from now on; null for none.
     // Returns the clip before, closed, when the worker has let go of it, to be opened again;
@@ -71,7 +87,8 @@ private:
     struct Shared;
     class Playback;
 
-    static void run(const std::shared_ptr<Shared> &shared);
+    static void playWarmUp(Shared &shared, std::array<QImage, 3> &images, const WarmUp &warmUp);
+    static void run(const std::shared_ptr<Shared> &shared, const WarmUp &warmUp);
 
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;

@@ -77,7 +77,7 @@ int inProcess(int argc, char *argv[], int showings, int idleMs)
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
-    QTest::qWait(300);
+    QTest::qWait(kFirstClickAfterMs);
 
     Showing showing;
     Clock::time_point clickedAt;
