@@ -601,6 +601,8 @@ void ReplayTest::framesAreTheClipsFrames()
         QRectF(PracticePicture::TextArea().topLeft() / 2, PracticePicture::TextArea().size() / 2)
             .toAlignedRect();
     for (QImage *image : {&clipEnd, &replayEnd}) {
+        // Scaled, the layer keeps the screen's pixel ratio: blanked in pixels, not points.
+        image->setDevicePixelRatio(1);
         *image = image->convertToFormat(QImage::Format_RGB32);
         QPainter(image).fillRect(text, Qt::white);
     }
