@@ -175,7 +175,8 @@ struct Tally
     int kanaComplete = 0; // of those, every stroke a hit
     QStringList notInFixture;
     QStringList notRefused;
-    QMap<QString, int> misses; // by kana
+    QMap<QString, int> misses;       // by kana
+    QMap<QString, int> notRefusedBy; // by kind
 
     void count(bool hit, int clipNumber)
     {
@@ -201,7 +202,10 @@ struct Tally
         QStringList byKana;
         for (auto it = misses.cbegin(); it != misses.cend(); ++it)
             byKana << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-        return QStringLiteral("%1 of %2 (%3 %)%4%5%6%7")
+        QStringList byKind;
+        for (auto it = notRefusedBy.cbegin(); it != notRefusedBy.cend(); ++it)
+            byKind << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        return QStringLiteral("%1 of %2 (%3 %)%4%5%6%7%8")
             .arg(hits)
             .arg(tried)
             .arg(share(), 0, 'f', 2)
@@ -210,7 +214,8 @@ struct Tally
             .arg(byKana.isEmpty() ? QString() : u"; missed: "_qs + byKana.join(u", "))
             .arg(notInFixture.isEmpty() ? QString()
                                         : u"; not in the fixture: "_qs + notInFixture.join(u""))
-            .arg(notRefused.isEmpty() ? QString() : u"; not refused: "_qs + notRefused.join(u", "));
+            .arg(notRefused.isEmpty() ? QString() : u"; not refused: "_qs + notRefused.join(u", "))
+            .arg(byKind.isEmpty() ? QString() : u"; not refused: "_qs + byKind.join(u", "));
     }
 };
 
@@ -352,8 +357,13 @@ Tally Measure(Case which)
                             }
                         }
                         // The same stroke in another kana (カ and ガ) is this stroke.
-                        if (best < 10 && Apart(other.line(nearest), line) > kDiffer)
-                            tally.count(verdict(other.line(nearest)) != Verdict::Right, n);
+                        if (best < 10 && Apart(other.line(nearest), line) > kDiffer) {
+                            const bool refused = verdict(other.line(nearest)) != Verdict::Right;
+                            tally.count(refused, n);
+                            if (!refused)
+                                ++tally.notRefusedBy[i == 0 ? u"as a first stroke"_qs
+                                                            : u"as a later one"_qs];
+                        }
                     }
                     break;
                 default:
