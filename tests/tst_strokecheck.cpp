@@ -583,9 +583,12 @@ void StrokeCheckTest::qualityOverEveryKana_data()
     add("a scribble: refused", Case::Scribble, 100);
     // Short of 90 %: most of those taken are the same kind of line 5 to 9 units off (the first
     // horizontal of テ for that of オ), as far off as a learner's own kana lies before the frame
-    // has it: as a first stroke (a third to a half of those taken), or after a stroke or two that
-    // say little yet of how closely the learner places them.
-    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 79.5);
+    // has it: as a first stroke (nearly half of those taken), or after a stroke or two that say
+    // little yet of how closely the learner places them. About 290 of katakana's and 160 of
+    // hiragana's are within what the distortions above make of the due stroke itself (its place,
+    // size and turn as the frame allows, its ends over- or undershot, the rest within 1.5 units),
+    // so no check can refuse them without refusing those: at most 89 % and 91 % can be.
+    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 80.3);
 }
 
 void StrokeCheckTest::qualityOverEveryKana()
