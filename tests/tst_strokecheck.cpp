@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 using Verdict = StrokeChecker::Verdict;
 using Hands::Distortion;
@@ -81,6 +82,91 @@ QPointF Unit(QPointF v)
 {
     const double n = std::hypot(v.x(), v.y());
     return n > 0 ? v / n : QPointF(1, 0);
+}
+
+// The line (resampled finely) with its start and end drawn on along their own direction (more
+// than zero) or stopped short (less), as Hands::Distortion::Ends makes them: never by more than a
+// quarter of its length.
+QPolygonF EndsMoved(const QPolygonF &fine, double atStart, double atEnd)
+{
+    const qsizetype last = fine.size() - 1;
+    const auto cut = [&](double miss) {
+        return qsizetype(std::round(std::min(-miss / StrokeChecker::Length(fine), 0.25) * last));
+    };
+    const qsizetype from = atStart < 0 ? cut(atStart) : 0;
+    const qsizetype to = last - (atEnd < 0 ? cut(atEnd) : 0);
+    QPolygonF out = fine.mid(from, to - from + 1);
+    if (atStart > 0)
+        out.prepend(out.first() + Unit(out.first() - out[1]) * atStart);
+    if (atEnd > 0)
+        out.append(out.last() + Unit(out.last() - out[out.size() - 2]) * atEnd);
+    return out;
+}
+
+// Whether `other` is what the distortions the hands are tested with make of `due` itself, so that
+// no check could refuse it without refusing them: `due` with its ends over- or undershot by up to
+// Hands::kEndMiss, placed, sized and turned as they allow (the whole kana's for a first stroke,
+// which the frame does not yet know; for a later one, a stroke's own shift and what the frame
+// leaves unsure), and the rest within a wobble's reach (the root mean square of the points' offsets
+// within 1.5 units, paired evenly along both lines).
+bool WithinDistortions(const QPolygonF &other, const QPolygonF &due, bool first)
+{
+    const double sizeMin = first ? Hands::kScaleMin : 0.9, sizeMax = first ? Hands::kScaleMax : 1.1;
+    const double turnMax = Hands::kTurnDegrees * std::numbers::pi / 180;
+    const double shiftMax = first ? 2 * Hands::kShift : Hands::kStrokeShift + 2;
+    constexpr int kPoints = 32;
+    const QPolygonF o = StrokeChecker::Resample(other, kPoints);
+    QPointF oCentre;
+    for (const QPointF &p : o)
+        oCentre += p / double(kPoints);
+    const QPolygonF fine = StrokeChecker::Resample(due, 401);
+    for (double atStart = -Hands::kEndMiss; atStart <= Hands::kEndMiss; atStart += 1) {
+        for (double atEnd = -Hands::kEndMiss; atEnd <= Hands::kEndMiss; atEnd += 1) {
+            const QPolygonF d = StrokeChecker::Resample(EndsMoved(fine, atStart, atEnd), kPoints);
+            QPointF dCentre;
+            for (const QPointF &p : d)
+                dCentre += p / double(kPoints);
+            if (QLineF(oCentre, dCentre).length() > shiftMax)
+                continue;
+            // The least-squares similarity taking d onto o about their centres, (a, b) standing
+            // for size and turn; its error grows with the squared distance from (a, b), so the
+            // nearest allowed (a, b) is the best allowed.
+            double dd = 0, a = 0, b = 0;
+            for (int k = 0; k < kPoints; ++k) {
+                const QPointF u = d[k] - dCentre, v = o[k] - oCentre;
+                dd += QPointF::dotProduct(u, u);
+                a += QPointF::dotProduct(u, v);
+                b += u.x() * v.y() - u.y() * v.x();
+            }
+            a /= dd, b /= dd;
+            const double size = std::hypot(a, b), turn = std::atan2(b, a);
+            QList<QPointF> allowed;
+            if (size >= sizeMin && size <= sizeMax && std::abs(turn) <= turnMax)
+                allowed.append({a, b});
+            for (double edge : {-turnMax, turnMax}) {
+                const double along = std::clamp(size * std::cos(turn - edge), sizeMin, sizeMax);
+                allowed.append({along * std::cos(edge), along * std::sin(edge)});
+            }
+            for (double edge : {sizeMin, sizeMax}) {
+                const double t = std::clamp(turn, -turnMax, turnMax);
+                allowed.append({edge * std::cos(t), edge * std::sin(t)});
+            }
+            const QPointF best =
+                *std::min_element(allowed.cbegin(), allowed.cend(), [&](QPointF p, QPointF q) {
+                    return QLineF(p, QPointF(a, b)).length() < QLineF(q, QPointF(a, b)).length();
+                });
+            double squares = 0;
+            for (int k = 0; k < kPoints; ++k) {
+                const QPointF u = d[k] - dCentre, v = o[k] - oCentre;
+                const QPointF mapped(best.x() * u.x() - best.y() * u.y(),
+                                     best.y() * u.x() + best.x() * u.y());
+                squares += QPointF::dotProduct(mapped - v, mapped - v);
+            }
+            if (std::sqrt(squares / kPoints) <= 1.5)
+                return true;
+        }
+    }
+    return false;
 }
 
 // The hook turned the other way about the stroke's own last direction.
@@ -175,7 +261,8 @@ struct Tally
     int kanaComplete = 0; // of those, every stroke a hit
     QStringList notInFixture;
     QStringList notRefused;
-    QMap<QString, int> misses; // by kana
+    QMap<QString, int> misses;       // by kana
+    QMap<QString, int> notRefusedBy; // by kind
 
     void count(bool hit, int clipNumber)
     {
@@ -201,7 +288,10 @@ struct Tally
         QStringList byKana;
         for (auto it = misses.cbegin(); it != misses.cend(); ++it)
             byKana << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-        return QStringLiteral("%1 of %2 (%3 %)%4%5%6%7")
+        QStringList byKind;
+        for (auto it = notRefusedBy.cbegin(); it != notRefusedBy.cend(); ++it)
+            byKind << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        return QStringLiteral("%1 of %2 (%3 %)%4%5%6%7%8")
             .arg(hits)
             .arg(tried)
             .arg(share(), 0, 'f', 2)
@@ -210,7 +300,8 @@ struct Tally
             .arg(byKana.isEmpty() ? QString() : u"; missed: "_qs + byKana.join(u", "))
             .arg(notInFixture.isEmpty() ? QString()
                                         : u"; not in the fixture: "_qs + notInFixture.join(u""))
-            .arg(notRefused.isEmpty() ? QString() : u"; not refused: "_qs + notRefused.join(u", "));
+            .arg(notRefused.isEmpty() ? QString() : u"; not refused: "_qs + notRefused.join(u", "))
+            .arg(byKind.isEmpty() ? QString() : u"; not refused: "_qs + byKind.join(u", "));
     }
 };
 
@@ -352,8 +443,17 @@ Tally Measure(Case which)
                             }
                         }
                         // The same stroke in another kana (カ and ガ) is this stroke.
-                        if (best < 10 && Apart(other.line(nearest), line) > kDiffer)
-                            tally.count(verdict(other.line(nearest)) != Verdict::Right, n);
+                        if (best < 10 && Apart(other.line(nearest), line) > kDiffer) {
+                            const bool refused = verdict(other.line(nearest)) != Verdict::Right;
+                            tally.count(refused, n);
+                            if (!refused)
+                                ++tally.notRefusedBy[(i == 0 ? u"as a first stroke"_qs
+                                                             : u"as a later one"_qs) +
+                                                     (WithinDistortions(other.line(nearest), line,
+                                                                        i == 0)
+                                                          ? u" within the distortions"_qs
+                                                          : u" beyond them"_qs)];
+                        }
                     }
                     break;
                 default:
@@ -571,11 +671,13 @@ void StrokeCheckTest::qualityOverEveryKana_data()
     add("look-alike kana's strokes: refused", Case::LookAlike, 100);
     add("a straight line across the box for a bending stroke: refused", Case::StraightAcross, 100);
     add("a scribble: refused", Case::Scribble, 100);
-    // Short of 90 %: most of those taken are the same kind of line 5 to 9 units off (the first
-    // horizontal of テ for that of オ), as far off as a learner's own kana lies before the frame
-    // has it: as a first stroke (a third to a half of those taken), or after a stroke or two that
-    // say little yet of how closely the learner places them.
-    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 79.5);
+    // Short of 90 %: most of those taken are the same kind of line a few units off (the first
+    // horizontal of テ for that of オ), nearly half of them as a first stroke, whose place and size
+    // the frame does not know yet. Before the check's closer look, 290 of katakana's and 163 of
+    // hiragana's were within what the distortions above make of the due stroke itself
+    // (WithinDistortions); a check that refuses those refuses such distortions of the right stroke
+    // too, so that no more than 89 % of katakana's and 91 % of hiragana's can be refused.
+    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 80.3);
 }
 
 void StrokeCheckTest::qualityOverEveryKana()
