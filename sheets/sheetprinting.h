@@ -3,7 +3,6 @@
 #include <QPageSize>
 #include <QString>
 
-class QPrinter;
 class QWidget;
 
 // The window's practice sheet of one kana: a whole page of it, printed through the system's
@@ -17,10 +16,9 @@ QString JobTitle(int clipNumber);
 // The name the save dialog suggests, with the kana itself, so that ジ and ヂ differ.
 QString SuggestedFileName(int clipNumber);
 
+// Qt's print support and the system's printing are loaded by the first print (a module of the
+// program's own); where they cannot be, the error box says so and offers the PDF.
 void Print(QWidget &parent, int clipNumber);
-// The printing itself, on a printer the print dialog has set up: on its paper, and for a
-// print to file through the program's own file writing. Throws Exception.
-void PrintOn(QPrinter &printer, int clipNumber);
 // Asks where, then writes the page on paper as PDF; throws Exception.
 void Save(QWidget &parent, int clipNumber, QPageSize::PageSizeId paper = QPageSize::A4);
 

@@ -118,6 +118,29 @@ public:
         script.then([this] { closeNow(); });
     }
 
+    // Asks for the sheet's print, as the list's menu does; notes whether the printing's
+    // libraries are loaded before the first print and after each.
+    void print()
+    {
+        script.then([this] {
+            if (m_printing.isEmpty())
+                m_printing << printingLoaded();
+            Application::Guard([this] { m_form.PrintSheetClick(); });
+            m_printing << printingLoaded();
+        });
+    }
+
+    // The row's fault made before a print, which it refuses, and lifted before the next: that
+    // print loads the printing.
+    void printRefusedThenLoaded()
+    {
+        script.then([this] { m_lift = fault(); });
+        print();
+        script.then([this] { std::exchange(m_lift, {})(); });
+        print();
+        close();
+    }
+
     // The row's fault made before a showing, which it refuses, and lifted after it: the next
     // showing plays to its end.
     void refusedThenPlayed()
@@ -174,6 +197,7 @@ public:
                                                ProcessInfo::OpenDescriptorsOn(u"temp2.wmv"_qs))
                << QStringLiteral("clipsReleased=%1").arg(!RSKata[1] && !RSKata[RSMaxNum] ? 1 : 0)
                << QStringLiteral("lastError=%1").arg(m_form.MediaPlayer1->LastError())
+               << QStringLiteral("printing=%1").arg(m_printing.join(u','))
                << QStringLiteral("exec=%1").arg(exitCode);
         for (const QString &line : std::as_const(report))
             std::printf("%s\n", line.toUtf8().constData());
@@ -181,6 +205,18 @@ public:
     }
 
 private:
+    // Qt's print support, CUPS or the printing module mapped into the process.
+    static QString printingLoaded()
+    {
+        for (const QString &file : ProcessInfo::MappedFiles()) {
+            const QString name = QFileInfo(file).fileName();
+            if (name.startsWith(u"libQt6PrintSupport") || name.startsWith(u"libcups") ||
+                name.contains(u"sumiro-print"))
+                return QStringLiteral("loaded");
+        }
+        return QStringLiteral("unloaded");
+    }
+
     // Closes as the user does, with the close button.
     void closeNow()
     {
@@ -235,6 +271,7 @@ private:
     Lift m_lift;
     QStringList m_boxes;
     QStringList m_outcomes;
+    QStringList m_printing; // before the first print, then after each
     int m_notified = 0;
     bool m_playing = false;
     bool m_closing = false;
@@ -320,6 +357,14 @@ Lift smallFileSystem()
     return Made<Faults::SmallFileSystem>("no small file system", QDir::currentPath(), 64 * 1024);
 }
 
+// The printing module broken or missing, as a package installed in part would leave it.
+Lift printingModuleHidden()
+{
+    const QFileInfo module(QStringLiteral(SUMIRO_PRINTING_MODULE));
+    return Made<Faults::HiddenLibrary>("printing module not hidden", module.path(),
+                                       module.fileName());
+}
+
 // The limit on threads is set as the child starts (Setup::limitsThreads).
 Lift processLimit()
 {
@@ -382,6 +427,24 @@ void notoHidden(Run &run)
     run.hiddenNoto = std::make_shared<Faults::HiddenNotoCjk>();
     QVERIFY2(run.hiddenNoto->error().isEmpty(), qPrintable(run.hiddenNoto->error()));
     run.hiddenNoto->hideIn(run.env);
+}
+
+// Parent side: no print scheduler to ask, wherever the machine's own lies.
+void noPrintScheduler(Run &run)
+{
+    run.env.insert(u"CUPS_SERVER"_qs, run.dir + u"/no-scheduler.sock"_qs);
+}
+
+void showThenPrint(Child &c)
+{
+    c.showToTheEnd();
+    c.print();
+    c.close();
+}
+
+void printRefusedThenLoaded(Child &c)
+{
+    c.printRefusedThenLoaded();
 }
 
 void closeOnly(Child &c)
@@ -452,7 +515,8 @@ struct Setup
     void (*script)(Child &) = nullptr; // in the child; none where the row runs the real program
     Lift (*fault)() = nullptr;         // what refusedThenPlayed meets at its first showing
     // The error boxes the user sees, in their order: "create:<cause>" the file-creation message
-    // for temp2.wmv; "media" the media system's text; "text:<text>" that text.
+    // for temp2.wmv; "media" the media system's text; "text:<text>" that text; "starts:<text>"
+    // a text that begins so.
     QStringList boxes = {};
     // key=value lines the child must report (exit, crashed: from the process), besides kClosed,
     // which every scenario's close must leave.
@@ -584,6 +648,22 @@ const QList<Setup> &setups()
                               .facts = {u"lastError="_qs},
                               .limitsThreads = true},
                              u"text:MCI デバイスがありません"_qs),
+        // Neither the first paint nor a showing loads Qt's print support and CUPS: a print does.
+        {.row = "a print after a showing, with no scheduler",
+         .prepare = noPrintScheduler,
+         .script = showThenPrint,
+         .boxes = {u"starts:印刷できません。印刷システム (CUPS) に接続できません。"_qs},
+         .facts = QStringList{u"shows=played"_qs, u"printing=unloaded,loaded"_qs},
+         .left = u"temp2.wmv"_qs},
+        // The error box offers the PDF, which needs no printing module; the next print loads it.
+        {.row = "the printing module cannot be loaded, then can",
+         .prepare = noPrintScheduler,
+         .script = printRefusedThenLoaded,
+         .fault = printingModuleHidden,
+         .boxes = {u"starts:印刷できません。印刷の部品 (sumiro-print) を読み込めません。"_qs,
+                   u"starts:印刷できません。印刷システム (CUPS) に接続できません。"_qs},
+         .facts = QStringList{u"shows="_qs, u"printing=unloaded,unloaded,loaded"_qs},
+         .mounts = true},
         {.row = "no display at all",
          .prepare = noDisplay,
          .facts = {u"crashed=0"_qs, u"exit=1"_qs,
@@ -749,6 +829,8 @@ void FaultTest::faultTable()
                                .arg(dir, box.section(u':', 1)));
         } else if (box.startsWith(u"text:")) {
             QVERIFY2(text == box.mid(5) + u'.' || text == box.mid(5), qPrintable(text));
+        } else if (box.startsWith(u"starts:")) {
+            QVERIFY2(text.startsWith(box.mid(7)), qPrintable(text));
         } else {
             const QString mediaText = report.value(QStringLiteral("lastError"));
             QVERIFY2(!mediaText.isEmpty(), qPrintable(context));

@@ -24,11 +24,15 @@ foreach(program IN LISTS PROGRAMS)
     endforeach()
 endforeach()
 
-# The playback engine where the program looks for it, relative to itself.
-if(NOT EXISTS "${PREFIX}/${BINDIR}/${ENGINE}")
-    message(SEND_ERROR "not installed where the program finds it: ${BINDIR}/${ENGINE}")
-    set(failed TRUE)
-endif()
+# The modules (the playback engine, the printing) where the program looks for them, relative to
+# itself.
+string(REPLACE "," ";" MODULES "${MODULES}")
+foreach(module IN LISTS MODULES)
+    if(NOT EXISTS "${PREFIX}/${BINDIR}/${module}")
+        message(SEND_ERROR "not installed where the program finds it: ${BINDIR}/${module}")
+        set(failed TRUE)
+    endif()
+endforeach()
 
 # Installed path, then the file it must be a copy of (in SOURCE_DIR, or GENERATED_DIR for what the
 # configure step writes), for each edition.

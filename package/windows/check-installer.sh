@@ -119,7 +119,8 @@ wine "$setup" /S || status=$?
 wineserver -w
 expect "silent install's exit status" "$status" 0
 
-for file in $(echo "$programs" | sed 's/$/.exe/') platforms/qwindows.dll qtbase_ja.qm uninstall.exe; do
+for file in $(echo "$programs" | sed 's/$/.exe/') sumiro-ffmpeg.dll sumiro-print.dll \
+    platforms/qwindows.dll qtbase_ja.qm uninstall.exe; do
     if [ -f "$install/$file" ]; then
         pass "installed $file"
     else

@@ -69,6 +69,18 @@ int OpenDescriptorsOn(const QString &fileName)
     return count;
 }
 
+QStringList MappedFiles()
+{
+    QStringList files;
+    for (const QByteArray &line : readAll(QStringLiteral("/proc/self/maps")).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[5].startsWith('/'))
+            files << QFile::decodeName(fields.mid(5).join(' '));
+    }
+    files.removeDuplicates();
+    return files;
+}
+
 QString ExecutablePath()
 {
     char path[4096];
@@ -150,6 +162,11 @@ int OpenDescriptors()
 int OpenDescriptorsOn(const QString &)
 {
     return -1;
+}
+
+QStringList MappedFiles()
+{
+    return {};
 }
 
 QString ExecutablePath()

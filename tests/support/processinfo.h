@@ -28,6 +28,10 @@ int OpenDescriptors();
 // unknown.
 int OpenDescriptorsOn(const QString &fileName);
 
+// The files mapped into the process (its executable, the shared libraries loaded), each once, by
+// its path.
+QStringList MappedFiles();
+
 // The executable's path as the system gives it now, unresolved; empty when unknown.
 QString ExecutablePath();
 
