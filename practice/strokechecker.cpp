@@ -351,14 +351,17 @@ StrokeChecker::Fit StrokeChecker::FitToCircle(const QPolygonF &drawn, const QPol
     const double radius = MeanRadius(b);
     const double drawnRadius = MeanRadius(a);
     const double place = QLineF(Centroid(a), Centroid(b)).length();
-    // Where it started on the circle and which way it went do not count: only where it lies and
-    // how large it is.
-    fit.distance = place + std::abs(drawnRadius - radius);
+    const bool closes = QLineF(a.first(), a.last()).length() <= T::kCircleGap * 2 * radius &&
+                        std::abs(Winding(a)) >= T::kCircleTurn;
+    // Where a closed line started on the circle and which way it went do not count: only where
+    // it lies and how large it is. A line that does not close is as near as its points come,
+    // either way round: by centre and size alone, any line at the circle's place and size (a
+    // first stroke from memory is taken there) would be nearer than its own stroke.
+    fit.distance = closes ? place + std::abs(drawnRadius - radius)
+                          : std::min(MeanDistance(a, b), MeanDistance(a, Reversed(b)));
     fit.within = place <= PlaceBound(frame, Centroid(b)) &&
                  drawnRadius >= T::kCircleSizeMin * radius &&
-                 drawnRadius <= T::kCircleSizeMax * radius &&
-                 QLineF(a.first(), a.last()).length() <= T::kCircleGap * 2 * radius &&
-                 std::abs(Winding(a)) >= T::kCircleTurn;
+                 drawnRadius <= T::kCircleSizeMax * radius && closes;
     return fit;
 }
 

@@ -603,7 +603,7 @@ void StrokeCheckTest::qualityFromMemory_data()
     // from a hand's (ハ's second stroke, く, す, ま), its kana filling the em.
     const QMap<QString, double> reached{{u"BIZ UDGothic"_qs, 93.5},
                                         {u"BIZ UDMincho"_qs, 97.1},
-                                        {u"Klee One"_qs, 97.9},
+                                        {u"Klee One"_qs, 98.5},
                                         {u"Noto Serif CJK JP"_qs, 98.0}};
     for (const QString &typeface : Hands::Typefaces())
         QTest::addRow("%s: accepted", qPrintable(typeface))
