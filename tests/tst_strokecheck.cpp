@@ -599,19 +599,19 @@ void StrokeCheckTest::qualityFromMemory_data()
     QTest::addColumn<QString>("typeface");
     QTest::addColumn<double>("goal"); // least share of hits, in per cent
     // The least share reached of either edition, the goal being 97 %. Short of it: BIZ UDGothic's
-    // strokes (93.6 % of its hiragana), cut from even lines whose hooks and bends lie furthest
+    // strokes (95.2 % of its hiragana), cut from even lines whose hooks and bends lie furthest
     // from a hand's (ハ's second stroke, く, す, ま), its kana filling the em.
-    const QMap<QString, double> reached{{u"BIZ UDGothic"_qs, 93.5},
+    const QMap<QString, double> reached{{u"BIZ UDGothic"_qs, 95.0},
                                         {u"BIZ UDMincho"_qs, 97.1},
                                         {u"Klee One"_qs, 98.5},
-                                        {u"Noto Serif CJK JP"_qs, 98.0}};
+                                        {u"Noto Serif CJK JP"_qs, 98.3}};
     for (const QString &typeface : Hands::Typefaces())
         QTest::addRow("%s: accepted", qPrintable(typeface))
             << Memory::Typeface << typeface << reached.value(typeface, 97.0);
     const auto add = [](const char *name, Memory which, double goal) {
         QTest::addRow("%s", name) << which << QString() << goal;
     };
-    add("KanjiVG's strokes, every distortion: accepted", Memory::Distorted, 98.7);
+    add("KanjiVG's strokes, every distortion: accepted", Memory::Distorted, 98.8);
     add("every stroke traced in order: accepted", Memory::InOrder, 100);
     add("reversed (longer than 10 units): refused", Memory::Reversed, 100);
     add("reversed (longer than 10 units): backwards", Memory::ReversedTold, 100);
