@@ -543,12 +543,13 @@ void StrokeCheckTest::qualityOverEveryKana_data()
     QTest::addColumn<Distortion>("distortion");
     QTest::addColumn<double>("goal"); // least share of hits, in per cent
 
-    // Short of 97 % for some: BIZ UDGothic's strokes (88.5 % of its hiragana) are cut from a
-    // gothic's even lines whose hooks and loops lie furthest from a hand's, and its kana fill the
-    // em: its first strokes run up to twice as long as KanjiVG's before the frame has their size.
+    // Short of 97 % for some: BIZ UDGothic's strokes (93.5 % of its hiragana) are cut from a
+    // gothic's even lines whose corners and bends lie furthest from a hand's (く's wide angle,
+    // へ's long left leg, ハ's and ミ's strokes twice KanjiVG's height or width), Noto Serif's
+    // (95.5 % of its hiragana) from a brush's dots (お's, か's) that run longer than a hand's.
     for (const QString &typeface : Hands::Typefaces())
         QTest::addRow("%s: accepted", qPrintable(typeface))
-            << Case::Typeface << typeface << Distortion::All << 88.4;
+            << Case::Typeface << typeface << Distortion::All << 93.4;
     const QList<std::pair<Distortion, const char *>> distortions{
         {Distortion::WholeKana, "the whole kana shifted, scaled and turned"},
         {Distortion::EachStroke, "each stroke shifted"},
