@@ -534,6 +534,7 @@ private slots:
     void frameFindsWhereAndHowLargeTheKanaIs();
     void everyHookIsFoundWhereAHandCannotMakeIt();
     void theCircleIsTheHandakutensAlone();
+    void aFirstStrokeFromMemoryAtTheCirclesPlaceAndSizeIsItsOwn();
 };
 
 void StrokeCheckTest::qualityOverEveryKana_data()
@@ -731,6 +732,36 @@ void StrokeCheckTest::theCircleIsTheHandakutensAlone()
         for (qsizetype i = 0; i < checker.strokeCount(); ++i)
             QCOMPARE(checker.isCircle(i), handakuten && i == checker.strokeCount() - 1);
     }
+}
+
+// Written from memory, a first stroke is compared with each stroke as if it lay in that stroke's
+// place at its size: where it is about as large as the handakuten's circle, it is as near the
+// circle as its points come, not as near as its centre and size say. Turned as a hand turns it,
+// its points 3 units off on average, the first stroke of ピ or ぷ stays its own.
+void StrokeCheckTest::aFirstStrokeFromMemoryAtTheCirclesPlaceAndSizeIsItsOwn()
+{
+    int kana = 0;
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        const StrokeChecker &checker = CheckerOf(n);
+        if (!checker.isCircle(checker.strokeCount() - 1))
+            continue;
+        ++kana;
+        const QPolygonF points = StrokeChecker::Resample(checker.line(0), 32);
+        QPointF centre;
+        for (const QPointF &p : points)
+            centre += p / double(points.size());
+        double radius = 0;
+        for (const QPointF &p : points)
+            radius += QLineF(p, centre).length() / double(points.size());
+        const QPolygonF turned = QTransform()
+                                     .translate(centre.x(), centre.y())
+                                     .rotateRadians(3 / radius)
+                                     .translate(-centre.x(), -centre.y())
+                                     .map(checker.line(0));
+        QVERIFY2(checker.check(turned, 0, LearnerFrame(kAnywhere)) == Verdict::Right,
+                 qPrintable(KanaOf(n)));
+    }
+    QVERIFY(kana > 0);
 }
 
 QTEST_GUILESS_MAIN(StrokeCheckTest)
