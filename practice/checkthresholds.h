@@ -56,6 +56,12 @@ inline constexpr double kAnywhereStrokeSpread = 4;
 // Over the strokes after the first, each is compared at its model's size within this many times
 // the spread of the frame's size: one or two strokes leave it unsure by a tenth or more.
 inline constexpr double kAnywhereSizeFreedom = 2;
+// Its length may fall short of the length bound by as many times the spread of the frame's size:
+// the size comes from the strokes before, and a typeface's long horizontals (き, さ) or a hand's
+// run-outs make it larger than the rest of the kana. One spread, not kAnywhereSizeFreedom: at
+// two, a short vertical (エ's, ヲ's) is taken for a long one (オ's, テ's) of a kana of as many
+// strokes. Never longer: a line drawn through twice its stroke is not the stroke.
+inline constexpr double kAnywhereLengthFreedom = 1;
 
 // The drawn line's centre (the mean of its resampled points) within kPlace of the model's, in
 // the learner's frame, and further by as much as the frame may be off there (its fit's spread):

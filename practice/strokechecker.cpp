@@ -314,31 +314,25 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
     fit.distance = MeanDistance(a, b);
     const bool firstTraced = first && frame.placement() == LearnerFrame::Placement::Traced;
     const double overrun = firstTraced ? T::kFirstLengthSlack : T::kLengthSlack;
-    if (drawnLength < std::max(T::kLengthMin * length, T::kLengthNear * length - T::kLengthSlack) ||
+    // From memory, shorter than the frame expects by as much as its size may be off.
+    const double shorter = frame.placement() == LearnerFrame::Placement::Anywhere
+                               ? 1 + T::kAnywhereLengthFreedom * frame.sizeUncertainty()
+                               : 1;
+    if (drawnLength * shorter <
+            std::max(T::kLengthMin * length, T::kLengthNear * length - T::kLengthSlack) ||
         drawnLength > std::max(T::kLengthMax * length, length + overrun))
         return fit;
     if (QLineF(Centroid(a), Centroid(b)).length() > PlaceBound(frame, Centroid(b)))
         return fit;
-    QPolygonF shape = Centred(a);
-    if (frame.placement() == LearnerFrame::Placement::Anywhere) {
-        // Written from memory, the frame's size stays unsure over the first strokes: the shape
-        // is compared at its model's size, within as much as the frame may be off.
-        const double drawnRadius = MeanRadius(a);
-        const double size = drawnRadius > 0 ? MeanRadius(b) / drawnRadius : 1;
-        const double freedom = 1 + T::kAnywhereSizeFreedom * frame.sizeUncertainty();
-        shape = QTransform::fromScale(std::clamp(size, 1 / freedom, freedom),
-                                      std::clamp(size, 1 / freedom, freedom))
-                    .map(shape);
-    } else if (firstTraced) {
-        // Before any frame, the learner's size is not known: the first stroke is compared at
-        // its model's size, within the bounds of the frame's.
-        const double drawnRadius = MeanRadius(a);
-        const double size = drawnRadius > 0 ? MeanRadius(b) / drawnRadius : 1;
-        shape = QTransform::fromScale(1, 1)
-                    .scale(std::clamp(size, 1 / T::kFirstSize, T::kFirstSize),
-                           std::clamp(size, 1 / T::kFirstSize, T::kFirstSize))
-                    .map(shape);
-    }
+    // The shape is compared at its model's size, within as much as the learner's size may be
+    // off: before any frame, the bounds of the frame's; from memory, the frame's own spread.
+    double freedom = firstTraced ? T::kFirstSize : 1;
+    if (frame.placement() == LearnerFrame::Placement::Anywhere)
+        freedom = 1 + T::kAnywhereSizeFreedom * frame.sizeUncertainty();
+    const double drawnRadius = MeanRadius(a);
+    const double size =
+        std::clamp(drawnRadius > 0 ? MeanRadius(b) / drawnRadius : 1, 1 / freedom, freedom);
+    const QPolygonF shape = QTransform::fromScale(size, size).map(Centred(a));
     if (MeanDistance(shape, Centred(b)) >
         std::clamp(T::kShapeShare * length, T::kShapeMin, T::kShapeMax))
         return fit;
@@ -377,14 +371,17 @@ StrokeChecker::Fit StrokeChecker::FitToCircle(const QPolygonF &drawn, const QPol
     const double radius = MeanRadius(b);
     const double drawnRadius = MeanRadius(a);
     const double place = QLineF(Centroid(a), Centroid(b)).length();
-    // Where it started on the circle and which way it went do not count: only where it lies and
-    // how large it is.
-    fit.distance = place + std::abs(drawnRadius - radius);
+    const bool closes = QLineF(a.first(), a.last()).length() <= T::kCircleGap * 2 * radius &&
+                        std::abs(Winding(a)) >= T::kCircleTurn;
+    // Where a closed line started on the circle and which way it went do not count: only where
+    // it lies and how large it is. A line that does not close is as near as its points come,
+    // either way round: by centre and size alone, any line at the circle's place and size (a
+    // first stroke from memory is taken there) would be nearer than its own stroke.
+    fit.distance = closes ? place + std::abs(drawnRadius - radius)
+                          : std::min(MeanDistance(a, b), MeanDistance(a, Reversed(b)));
     fit.within = place <= PlaceBound(frame, Centroid(b)) &&
                  drawnRadius >= T::kCircleSizeMin * radius &&
-                 drawnRadius <= T::kCircleSizeMax * radius &&
-                 QLineF(a.first(), a.last()).length() <= T::kCircleGap * 2 * radius &&
-                 std::abs(Winding(a)) >= T::kCircleTurn;
+                 drawnRadius <= T::kCircleSizeMax * radius && closes;
     return fit;
 }
 

@@ -634,6 +634,7 @@ private slots:
     void frameFindsWhereAndHowLargeTheKanaIs();
     void everyHookIsFoundWhereAHandCannotMakeIt();
     void theCircleIsTheHandakutensAlone();
+    void aFirstStrokeFromMemoryAtTheCirclesPlaceAndSizeIsItsOwn();
 };
 
 void StrokeCheckTest::qualityOverEveryKana_data()
@@ -643,12 +644,13 @@ void StrokeCheckTest::qualityOverEveryKana_data()
     QTest::addColumn<Distortion>("distortion");
     QTest::addColumn<double>("goal"); // least share of hits, in per cent
 
-    // Short of 97 % for some: BIZ UDGothic's strokes (88.5 % of its hiragana) are cut from a
-    // gothic's even lines whose hooks and loops lie furthest from a hand's, and its kana fill the
-    // em: its first strokes run up to twice as long as KanjiVG's before the frame has their size.
+    // Short of 97 % for some: BIZ UDGothic's strokes (93.5 % of its hiragana) are cut from a
+    // gothic's even lines whose corners and bends lie furthest from a hand's (く's wide angle,
+    // へ's long left leg, ハ's and ミ's strokes twice KanjiVG's height or width), Noto Serif's
+    // (95.5 % of its hiragana) from a brush's dots (お's, か's) that run longer than a hand's.
     for (const QString &typeface : Hands::Typefaces())
         QTest::addRow("%s: accepted", qPrintable(typeface))
-            << Case::Typeface << typeface << Distortion::All << 88.4;
+            << Case::Typeface << typeface << Distortion::All << 93.4;
     const QList<std::pair<Distortion, const char *>> distortions{
         {Distortion::WholeKana, "the whole kana shifted, scaled and turned"},
         {Distortion::EachStroke, "each stroke shifted"},
@@ -701,19 +703,19 @@ void StrokeCheckTest::qualityFromMemory_data()
     QTest::addColumn<QString>("typeface");
     QTest::addColumn<double>("goal"); // least share of hits, in per cent
     // The least share reached of either edition, the goal being 97 %. Short of it: BIZ UDGothic's
-    // strokes (93.6 % of its hiragana), cut from even lines whose hooks and bends lie furthest
+    // strokes (95.2 % of its hiragana), cut from even lines whose hooks and bends lie furthest
     // from a hand's (ハ's second stroke, く, す, ま), its kana filling the em.
-    const QMap<QString, double> reached{{u"BIZ UDGothic"_qs, 93.5},
+    const QMap<QString, double> reached{{u"BIZ UDGothic"_qs, 95.0},
                                         {u"BIZ UDMincho"_qs, 97.1},
-                                        {u"Klee One"_qs, 97.9},
-                                        {u"Noto Serif CJK JP"_qs, 98.0}};
+                                        {u"Klee One"_qs, 98.5},
+                                        {u"Noto Serif CJK JP"_qs, 98.3}};
     for (const QString &typeface : Hands::Typefaces())
         QTest::addRow("%s: accepted", qPrintable(typeface))
             << Memory::Typeface << typeface << reached.value(typeface, 97.0);
     const auto add = [](const char *name, Memory which, double goal) {
         QTest::addRow("%s", name) << which << QString() << goal;
     };
-    add("KanjiVG's strokes, every distortion: accepted", Memory::Distorted, 98.7);
+    add("KanjiVG's strokes, every distortion: accepted", Memory::Distorted, 98.8);
     add("every stroke traced in order: accepted", Memory::InOrder, 100);
     add("reversed (longer than 10 units): refused", Memory::Reversed, 100);
     add("reversed (longer than 10 units): backwards", Memory::ReversedTold, 100);
@@ -832,6 +834,36 @@ void StrokeCheckTest::theCircleIsTheHandakutensAlone()
         for (qsizetype i = 0; i < checker.strokeCount(); ++i)
             QCOMPARE(checker.isCircle(i), handakuten && i == checker.strokeCount() - 1);
     }
+}
+
+// Written from memory, a first stroke is compared with each stroke as if it lay in that stroke's
+// place at its size: where it is about as large as the handakuten's circle, it is as near the
+// circle as its points come, not as near as its centre and size say. Turned as a hand turns it,
+// its points 3 units off on average, the first stroke of ピ or ぷ stays its own.
+void StrokeCheckTest::aFirstStrokeFromMemoryAtTheCirclesPlaceAndSizeIsItsOwn()
+{
+    int kana = 0;
+    for (int n = 1; n <= RSMaxNum; ++n) {
+        const StrokeChecker &checker = CheckerOf(n);
+        if (!checker.isCircle(checker.strokeCount() - 1))
+            continue;
+        ++kana;
+        const QPolygonF points = StrokeChecker::Resample(checker.line(0), 32);
+        QPointF centre;
+        for (const QPointF &p : points)
+            centre += p / double(points.size());
+        double radius = 0;
+        for (const QPointF &p : points)
+            radius += QLineF(p, centre).length() / double(points.size());
+        const QPolygonF turned = QTransform()
+                                     .translate(centre.x(), centre.y())
+                                     .rotateRadians(3 / radius)
+                                     .translate(-centre.x(), -centre.y())
+                                     .map(checker.line(0));
+        QVERIFY2(checker.check(turned, 0, LearnerFrame(kAnywhere)) == Verdict::Right,
+                 qPrintable(KanaOf(n)));
+    }
+    QVERIFY(kana > 0);
 }
 
 QTEST_GUILESS_MAIN(StrokeCheckTest)

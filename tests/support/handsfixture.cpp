@@ -91,6 +91,8 @@ struct EmBox
 {
     double top; // above the baseline, in em
     QString how;
+    // The em square drawn this much smaller than the box, about the box's middle: see KanaScale.
+    double scale = 1;
 };
 
 EmBox EmBoxOf(const QRawFont &font)
@@ -121,6 +123,10 @@ Grid Render(const QRawFont &font, quint32 glyph, const EmBox &box)
     const double advance = font.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x();
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    const double middle = (kMargin + kBox / 2) * kScale;
+    painter.translate(middle, middle);
+    painter.scale(1 / box.scale, 1 / box.scale);
+    painter.translate(-middle, -middle);
     painter.translate(kMargin * kScale + (em - advance) / 2, kMargin * kScale + box.top * em);
     painter.fillPath(path, Qt::white);
     painter.end();
@@ -771,6 +777,50 @@ QPolygonF Settled(const QPolygonF &guide, const Skeleton &skeleton)
     return settled;
 }
 
+// The glyph's skeleton, as the cut takes it.
+Glyph GlyphOf(const QRawFont &raw, quint32 index, const EmBox &box)
+{
+    Glyph glyph;
+    glyph.shape = Render(raw, index, box);
+    Grid skeleton = Thinned(glyph.shape);
+    const std::vector<float> inside = DistanceInside(glyph.shape);
+    Pruned(skeleton, inside);
+    glyph.skeleton = SkeletonOf(skeleton, inside);
+    return glyph;
+}
+
+// A typeface fills its em with a kana, KanjiVG draws its kana smaller in its box (BIZ UDGothic's
+// kana are some 1.2 times KanjiVG's across, Klee One's 1.05): a hand that traces writes at the
+// model's size, so the em is drawn smaller by the typeface's median, over the kana, of its
+// skeleton's extent against KanjiVG's (the square root of their bounds' areas). Each kana keeps
+// the typeface's own proportions against the rest: a tall ハ stays tall.
+double KanaScale(const QRawFont &raw, EmBox box, const QList<KanaToCut> &all)
+{
+    box.scale = 1;
+    std::vector<double> ratios;
+    for (const KanaToCut &k : all) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString(QChar(k.kana)));
+        if (glyphs.size() != 1 || glyphs[0] == 0 || k.model.isEmpty())
+            continue;
+        const Glyph glyph = GlyphOf(raw, glyphs[0], box);
+        if (glyph.skeleton.units.empty())
+            continue;
+        QRectF drawn(glyph.skeleton.units.front(), QSizeF());
+        for (QPointF p : glyph.skeleton.units)
+            drawn |= QRectF(p, QSizeF(1e-3, 1e-3));
+        QRectF model;
+        for (const QPolygonF &stroke : k.model)
+            model = model.isNull() ? stroke.boundingRect() : model | stroke.boundingRect();
+        if (model.width() * model.height() > 0)
+            ratios.push_back(
+                std::sqrt(drawn.width() * drawn.height() / (model.width() * model.height())));
+    }
+    if (ratios.empty())
+        return 1;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 Cut CutKana(const Glyph &glyph, const Kana &model)
 {
     Cut cut;
@@ -906,8 +956,10 @@ struct Tally
     int kana = 0, strokes = 0;
 };
 
-void MakeTypeface(const QString &typeface, const QList<KanaToCut> &all, const QString &out,
-                  const QString &pictures)
+// Cuts `all`; the em's scale is taken over `every` kana, so that cutting a few to look at them
+// cuts them as the whole fixture does.
+void MakeTypeface(const QString &typeface, const QList<KanaToCut> &every,
+                  const QList<KanaToCut> &all, const QString &out, const QString &pictures)
 {
     QFont font(typeface);
     font.setPixelSize(int(kBox * kScale));
@@ -916,7 +968,8 @@ void MakeTypeface(const QString &typeface, const QList<KanaToCut> &all, const QS
         throw Exception(QStringLiteral("no typeface %1 on this system (got %2)")
                             .arg(typeface, QFontInfo(font).family()));
     const QRawFont raw = QRawFont::fromFont(font);
-    const EmBox box = EmBoxOf(raw);
+    EmBox box = EmBoxOf(raw);
+    box.scale = KanaScale(raw, box, every);
 
     QString body;
     QStringList notCut;
@@ -933,11 +986,7 @@ void MakeTypeface(const QString &typeface, const QList<KanaToCut> &all, const QS
         if (glyphs.size() != 1 || glyphs[0] == 0) {
             cut.fault = u"no glyph"_qs;
         } else {
-            glyph.shape = Render(raw, glyphs[0], box);
-            Grid skeleton = Thinned(glyph.shape);
-            const std::vector<float> inside = DistanceInside(glyph.shape);
-            Pruned(skeleton, inside);
-            glyph.skeleton = SkeletonOf(skeleton, inside);
+            glyph = GlyphOf(raw, glyphs[0], box);
             glyph.overlay = Laid(k.model, glyph.skeleton);
             cut = CutKana(glyph, k.model);
         }
@@ -990,6 +1039,10 @@ void MakeTypeface(const QString &typeface, const QList<KanaToCut> &all, const QS
          << u"# thinned to its centre-lines and cut into strokes. The strokes' order and how they "
             u"are\n# matched come from KanjiVG (Ulrich Apel, CC BY-SA 3.0).\n"_qs
          << u"# The em square is drawn onto KanjiVG's 109-unit box, with "_qs << box.how
+         << QStringLiteral(
+                ", and %1 times smaller about the box's middle: the median of the kana's "
+                "extents against KanjiVG's")
+                .arg(box.scale, 0, 'f', 3)
          << u".\n# Made by tests/support/handsfixture.cpp (HACKING.md tells how); do not edit.\n"_qs
          << QStringLiteral("# Cut cleanly: %1 of %2 kana, %3 of %4 strokes.\n")
                 .arg(clean.kana)
@@ -1030,14 +1083,15 @@ int main(int argc, char *argv[])
         parser.positionalArguments().isEmpty())
         parser.showHelp(2);
     try {
-        QList<KanaToCut> all = ReadKana(parser.values(kana), parser.value(kanjivg));
+        const QList<KanaToCut> every = ReadKana(parser.values(kana), parser.value(kanjivg));
+        QList<KanaToCut> all = every;
         if (parser.isSet(only))
             all.removeIf(
                 [&](const KanaToCut &k) { return !parser.value(only).contains(QChar(k.kana)); });
         if (parser.isSet(pictures))
             QDir().mkpath(parser.value(pictures));
         for (const QString &typeface : parser.positionalArguments())
-            MakeTypeface(typeface, all, parser.value(out), parser.value(pictures));
+            MakeTypeface(typeface, every, all, parser.value(out), parser.value(pictures));
     } catch (const Exception &error) {
         std::fprintf(stderr, "hands-fixture: %s\n", qPrintable(error.message()));
         return 1;
