@@ -117,22 +117,13 @@ inline constexpr double kRivalMargin = 2;
 
 // A traced stroke that passes the bounds above and beats the kana's other strokes is looked at
 // once more, for what another kana's stroke of the same kind at that place shows (the first
-// horizontal of テ where that of オ is due). Its direction, point by point along it: taken at each
-// resampled point over kDirectionSpan points either side (an eighth of the line, so that a hand's
-// wobble does not turn it), its mean difference from the model's within kDirectionMin and
-// kDirectionWander over the stroke's length. A wobble, a run-out or a typeface's ends turn a short
-// stroke further than a long one: 64° at 25 units, 31° at 100, no bound at the dakuten's 11. Every
-// typeface's and every distortion's stroke of the tests' hands lies within it, as a stroke of
-// another kana that bends where this one runs straight (or the other way) does not.
-inline constexpr int kDirectionSpan = 2;
-inline constexpr double kDirectionMin = 20 * kDegree;
-inline constexpr double kDirectionWander = 1100 * kDegree; // times units
-// Its place across its course, once a stroke is in the frame: a straight stroke (its course at
-// least kAcrossStraight of its length, a straight line's being 0.71) lies off across its course
-// only by its own misplacing (up to 4 units) and by as much as the frame may be off: within
-// kAcrossPlace and the frame's spread there, held to the learner's placing as kPlace is. Its ends,
-// over- and undershot, move it along its course, where kPlace alone bounds it; another kana's
-// stroke of that kind lies 5 to 9 units off, across it as often as along.
+// horizontal of テ where that of オ is due): its place across its course, once a stroke is in the
+// frame. A straight stroke (its course at least kAcrossStraight of its length, a straight line's
+// being 0.71) lies off across its course only by its own misplacing (up to 4 units) and by as
+// much as the frame may be off: within kAcrossPlace and the frame's spread there, held to the
+// learner's placing as kPlace is. Its ends, over- and undershot, move it along its course, where
+// kPlace alone bounds it; another kana's stroke of that kind lies 5 to 9 units off, across it as
+// often as along.
 inline constexpr double kAcrossPlace = 5;
 inline constexpr double kAcrossStraight = 0.7;
 

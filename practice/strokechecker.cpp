@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 namespace T = CheckThresholds;
@@ -123,31 +122,6 @@ double MeanRadius(const QPolygonF &points)
 double PlaceBound(const LearnerFrame &frame, QPointF centre)
 {
     return (T::kPlace + frame.uncertainty(centre)) * frame.placing();
-}
-
-// The line's direction at each of its resampled points, taken over kDirectionSpan points either
-// side so that a hand's wander over a unit or two does not turn it.
-QList<double> Directions(const QPolygonF &points)
-{
-    QList<double> out;
-    const qsizetype n = points.size();
-    for (qsizetype k = 0; k < n; ++k) {
-        const QPointF way = points[std::min(n - 1, k + T::kDirectionSpan)] -
-                            points[std::max(qsizetype(0), k - T::kDirectionSpan)];
-        out.append(std::atan2(way.y(), way.x()));
-    }
-    return out;
-}
-
-// The mean difference of two lines' directions, point by point along them (both resampled
-// evenly along their length), in radians.
-double DirectionDistance(const QPolygonF &a, const QPolygonF &b)
-{
-    const QList<double> da = Directions(a), db = Directions(b);
-    double sum = 0;
-    for (qsizetype k = 0; k < da.size() && k < db.size(); ++k)
-        sum += std::abs(std::remainder(da[k] - db[k], 2 * std::numbers::pi));
-    return da.isEmpty() ? 0 : sum / double(da.size());
 }
 
 bool IsClosedLoop(const QPolygonF &line, double length)
@@ -438,30 +412,23 @@ StrokeChecker::Fit StrokeChecker::fit(QPolygonF drawn, qsizetype stroke,
     return best;
 }
 
-bool StrokeChecker::passesCloserLook(const QPolygonF &drawn, qsizetype stroke,
-                                     const LearnerFrame &frame) const
+bool StrokeChecker::placedAcrossItsCourse(const QPolygonF &drawn, qsizetype stroke,
+                                          const LearnerFrame &frame) const
 {
     const Model &model = m_models[stroke];
-    // From memory, the frame is too unsure for the place across, and the tries too few to say
-    // how far a hand's directions stray.
-    if (frame.placement() != LearnerFrame::Placement::Traced || model.circle ||
-        model.length < T::kDotLength || drawn.size() < 2)
+    // From memory, the frame is too unsure for the place across; the first stroke has no frame.
+    if (frame.placement() != LearnerFrame::Placement::Traced || frame.strokes() == 0 ||
+        model.circle || model.length < T::kDotLength || drawn.size() < 2)
         return true;
     const QPolygonF a = Resample(drawn, T::kSamples);
     const QPolygonF b = Resample(model.line, T::kSamples);
-    if (const QPointF course = Course(b); frame.strokes() > 0) {
-        const double reach = std::hypot(course.x(), course.y());
-        const QPointF off = Centroid(a) - Centroid(b);
-        if (reach >= T::kAcrossStraight * model.length &&
-            std::abs(off.x() * course.y() - off.y() * course.x()) / reach >
-                (T::kAcrossPlace + frame.uncertainty(Centroid(b))) * frame.placing())
-            return false;
-    }
-    double direction = DirectionDistance(a, b);
-    if (!model.withoutHook.isEmpty())
-        direction =
-            std::min(direction, DirectionDistance(a, Resample(model.withoutHook, T::kSamples)));
-    return direction <= T::kDirectionMin + T::kDirectionWander / model.length;
+    const QPointF course = Course(b);
+    const double reach = std::hypot(course.x(), course.y());
+    if (reach < T::kAcrossStraight * model.length)
+        return true;
+    const QPointF off = Centroid(a) - Centroid(b);
+    return std::abs(off.x() * course.y() - off.y() * course.x()) / reach <=
+           (T::kAcrossPlace + frame.uncertainty(Centroid(b))) * frame.placing();
 }
 
 StrokeChecker::Verdict StrokeChecker::check(const QPolygonF &drawn, qsizetype due) const
@@ -489,7 +456,7 @@ StrokeChecker::Verdict StrokeChecker::check(const QPolygonF &drawn, qsizetype du
     const Fit &own = fits[due];
     const bool directed = !m_models[due].circle && m_models[due].length >= T::kDotLength;
     const Fit reversed = directed ? fit(Reversed(line), due, frame) : Fit{};
-    if (own.within && passesCloserLook(line, due, frame) &&
+    if (own.within && placedAcrossItsCourse(line, due, frame) &&
         own.distance < rival(due) + T::kRivalMargin &&
         (!directed || own.distance < reversed.distance))
         return Verdict::Right;

@@ -17,11 +17,10 @@ class LearnerFrame;
 // line (both resampled, paired by dynamic time warping). The due stroke must lie within bounds
 // wide enough for a hand (place, shape, length, its course, a loop's turn, a hook left out or
 // drawn its way) and match better than every other stroke and better than itself reversed: the
-// bounds may be wide because the comparison keeps order and direction strict. A traced stroke is
-// also held to its model's direction point by point and, once in the frame, to its place across
-// its course, which keep another kana's stroke of the same kind apart. The handakuten's
-// circle is checked by its place, size and that it closes, turned either way. Pure geometry;
-// the tolerances are in checkthresholds.h.
+// bounds may be wide because the comparison keeps order and direction strict. A traced stroke in
+// the frame is also held to its place across its course, which keeps another kana's straight
+// stroke of the same kind apart. The handakuten's circle is checked by its place, size and that
+// it closes, turned either way. Pure geometry; the tolerances are in checkthresholds.h.
 class StrokeChecker
 {
 public:
@@ -82,10 +81,9 @@ private:
                            const LearnerFrame &frame);
     Fit fit(QPolygonF drawn, qsizetype stroke, const LearnerFrame &frame) const;
     bool placedAsModel(QPolygonF &drawn, qsizetype stroke) const;
-    // The due stroke traced, looked at once more: its direction point by point, and its place
-    // across its course in the frame.
-    bool passesCloserLook(const QPolygonF &drawn, qsizetype stroke,
-                          const LearnerFrame &frame) const;
+    // The due stroke traced, looked at once more: its place across its course in the frame.
+    bool placedAcrossItsCourse(const QPolygonF &drawn, qsizetype stroke,
+                               const LearnerFrame &frame) const;
 
     QList<Model> m_models;
     QRectF m_extent; // of all the strokes

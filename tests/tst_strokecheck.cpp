@@ -675,11 +675,12 @@ void StrokeCheckTest::qualityOverEveryKana_data()
     add("a scribble: refused", Case::Scribble, 100);
     // Short of 90 %: most of those taken are the same kind of line a few units off (the first
     // horizontal of テ for that of オ), nearly half of them as a first stroke, whose place and size
-    // the frame does not know yet. Before the check's closer look, 290 of katakana's and 163 of
-    // hiragana's were within what the distortions above make of the due stroke itself
-    // (WithinDistortions); a check that refuses those refuses such distortions of the right stroke
-    // too, so that no more than 89 % of katakana's and 91 % of hiragana's can be refused.
-    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 80.3);
+    // the frame does not know yet. Before the place across a stroke's course was checked, 290 of
+    // katakana's and 163 of hiragana's were within what the distortions above make of the due
+    // stroke itself (WithinDistortions); a check that refuses those refuses such distortions of the
+    // right stroke too, so that no more than 89 % of katakana's and 91 % of hiragana's can be
+    // refused.
+    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 79.8);
 }
 
 void StrokeCheckTest::qualityOverEveryKana()
