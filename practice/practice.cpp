@@ -43,6 +43,11 @@ Practice::Practice(QWidget &panel, QObject *parent)
     connect(m_view, &PracticeView::pressed, this, &Practice::press);
     connect(m_view, &PracticeView::moved, this, &Practice::move);
     connect(m_view, &PracticeView::released, this, &Practice::release);
+    // The clean sheet drawn while the pointer comes to the box, so that the press paints at once.
+    connect(m_view, &PracticeView::pointerOverBox, this, [this] {
+        if (m_state == State::Invited || m_state == State::Replaying)
+            sheet();
+    });
     connect(m_replay, &ReplayPanel::changed, this, [this] {
         if (m_state == State::Invited && m_replay->moved())
             m_state = State::Replaying;
@@ -164,8 +169,8 @@ void Practice::showingEnded(int clipNumber)
     m_view->setOverlay({}, {});
     m_view->setBox(Box());
     refresh();
-    // The clean sheet is the replay's background as well; a showing that is only watched never
-    // draws it.
+    // The clean sheet is the replay's background as well; a showing that is only watched, the
+    // pointer never over the box, never draws it.
     m_replay->offer(*m_scene, [this] { return sheet(); });
     m_view->show();
 }

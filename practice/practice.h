@@ -83,7 +83,8 @@ private:
     void press(QPointF position);
     void move(QPointF position);
     void release(QPointF position);
-    // The clean sheet, drawn at the first call after a showing, at the view's pixels.
+    // The clean sheet, drawn at the first call after a showing (the pointer over the box, a
+    // press, the replay's first picture), at the view's pixels.
     const QImage &sheet();
     // The page written on from memory, at the view's pixels.
     void prepareBlankSheet();

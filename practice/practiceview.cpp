@@ -133,10 +133,14 @@ void PracticeView::paintEvent(QPaintEvent *event)
 
 void PracticeView::updateCursor(QPointF position)
 {
-    if (m_box.contains(position))
+    const bool over = m_box.contains(position);
+    if (over)
         setCursor(Qt::CrossCursor);
     else
         unsetCursor();
+    if (over && !m_overBox)
+        emit pointerOverBox();
+    m_overBox = over;
 }
 
 void PracticeView::mousePressEvent(QMouseEvent *event)

@@ -53,6 +53,8 @@ public:
     const QRectF &inkBounds() const { return m_inkBounds; }
 
 signals:
+    // The pointer has come over the box: a press there may follow.
+    void pointerOverBox();
     void pressed(QPointF position);
     void moved(QPointF position);
     void released(QPointF position);
@@ -72,6 +74,7 @@ private:
     QImage m_layer;
     QPointF m_layerAt;
     QRectF m_box;
+    bool m_overBox = false;
     QImage m_inkLayer;
     QRectF m_inkBounds;
     QPointF m_inkEnd;
