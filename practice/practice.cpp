@@ -43,6 +43,11 @@ Practice::Practice(QWidget &panel, QObject *parent)
     connect(m_view, &PracticeView::pressed, this, &Practice::press);
     connect(m_view, &PracticeView::moved, this, &Practice::move);
     connect(m_view, &PracticeView::released, this, &Practice::release);
+    // The clean sheet drawn while the pointer comes to the box, so that the press paints at once.
+    connect(m_view, &PracticeView::pointerOverBox, this, [this] {
+        if (m_state == State::Invited || m_state == State::Replaying)
+            sheet();
+    });
     connect(m_replay, &ReplayPanel::changed, this, [this] {
         if (m_state == State::Invited && m_replay->moved())
             m_state = State::Replaying;
@@ -135,6 +140,11 @@ void Practice::showingStarted()
     m_drawing = false;
     m_hintRun.stop();
     m_replay->withdraw();
+    // A showing needs none of the panel's pictures: each is drawn again when next needed, so a
+    // showing after a practice holds no more memory than the first.
+    m_sheet = QImage();
+    m_blankSheet = QImage();
+    m_view->clear();
     m_view->hide();
     describe();
 }
@@ -152,12 +162,6 @@ void Practice::showingEnded(int clipNumber)
             longest = std::max(longest, StrokeChecker::Length(m_session->checker().line(i)));
         m_keptLength = kKeptLength * longest;
         m_sheet = QImage();
-    }
-    // Drawn now, while the learner looks at the last frame, so the first press paints at once;
-    // the clean sheet is the replay's background as well.
-    const qreal ratio = m_view->devicePixelRatioF();
-    if (m_sheet.isNull() || m_sheet.devicePixelRatio() != ratio) {
-        m_sheet = ReplayPanel::Background(*m_scene, ratio);
         m_blankSheet = QImage();
     }
     m_session->restart();
@@ -165,8 +169,18 @@ void Practice::showingEnded(int clipNumber)
     m_view->setOverlay({}, {});
     m_view->setBox(Box());
     refresh();
-    m_replay->offer(*m_scene, m_sheet);
+    // The clean sheet is the replay's background as well; a showing that is only watched, the
+    // pointer never over the box, never draws it.
+    m_replay->offer(*m_scene, [this] { return sheet(); });
     m_view->show();
+}
+
+const QImage &Practice::sheet()
+{
+    const qreal ratio = m_view->devicePixelRatioF();
+    if (m_sheet.isNull() || m_sheet.devicePixelRatio() != ratio)
+        m_sheet = ReplayPanel::Background(*m_scene, ratio);
+    return m_sheet;
 }
 
 void Practice::prepareBlankSheet()
@@ -293,7 +307,7 @@ void Practice::refresh()
     if (m_state == State::Practising || m_state == State::FromMemory) {
         const bool fromMemory = m_state == State::FromMemory;
         content.scene = &*m_scene;
-        content.sheet = fromMemory ? &m_blankSheet : &m_sheet;
+        content.sheet = fromMemory ? &m_blankSheet : &sheet();
         content.done = m_session->due();
         content.complete = m_session->complete();
         content.refused = m_refused;
@@ -307,7 +321,9 @@ void Practice::refresh()
         content.written = m_written;
         content.helped = fromMemory && m_session->helped();
     }
-    m_view->setLayer(PracticePicture::Layer(content, m_view->devicePixelRatioF()));
+    const PracticePicture::Piece layer =
+        PracticePicture::Layer(content, m_view->devicePixelRatioF());
+    m_view->setLayer(layer.image, layer.at);
     describe();
 }
 

@@ -83,6 +83,9 @@ private:
     void press(QPointF position);
     void move(QPointF position);
     void release(QPointF position);
+    // The clean sheet, drawn at the first call after a showing (the pointer over the box, a
+    // press, the replay's first picture), at the view's pixels.
+    const QImage &sheet();
     // The page written on from memory, at the view's pixels.
     void prepareBlankSheet();
     void startPractice(State state);
@@ -101,7 +104,8 @@ private:
     State m_state = State::Off;
     int m_clip = 0;
     std::optional<ClipScene> m_scene;
-    // At the view's pixels: the scene's background, and the page written on from memory.
+    // At the view's pixels, from the first need after a showing to the next showing: the scene's
+    // background, and the page written on from memory.
     QImage m_sheet;
     QImage m_blankSheet;
     Sound m_sound;

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,8 @@ namespace {
 const QColor kText(64, 64, 64);
 constexpr double kTextPixels = 26;
 constexpr double kLineHeight = 1.35;
+// How far a glyph's ink may reach out of the text's column, in frame pixels.
+constexpr double kTextBleed = 8;
 // Wider than the pen and ringed in white, so that it shows where the stroke starts even over the
 // model's red line and a refused try.
 constexpr double kStartDotRadius = ClipScene::kPenWidth * 0.7;
@@ -154,18 +157,28 @@ QStringList PracticePicture::Lines(const QString &text, const QFont &font)
     return lines;
 }
 
-QImage PracticePicture::Layer(const Content &content, qreal devicePixelRatio)
+PracticePicture::Piece PracticePicture::Layer(const Content &content, qreal devicePixelRatio)
 {
-    const QSize logical = ClipScene::kFrameSize / 2;
-    QImage layer(logical * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(devicePixelRatio);
-    layer.fill(Qt::transparent);
-    QPainter painter(&layer);
+    if (!content.scene && content.text.isEmpty())
+        return {};
+    // In device pixels, from a whole one: the text falls on the pixels as it would on the panel.
+    const QRect pixels =
+        content.scene
+            ? QRect(QPoint(0, 0), ClipScene::kFrameSize / 2 * devicePixelRatio)
+            : QTransform::fromScale(devicePixelRatio / 2, devicePixelRatio / 2)
+                  .mapRect(TextArea().adjusted(-kTextBleed, -kTextBleed, kTextBleed, kTextBleed))
+                  .toAlignedRect();
+    Piece piece{QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied),
+                QPointF(pixels.topLeft()) / devicePixelRatio};
+    piece.image.setDevicePixelRatio(devicePixelRatio);
+    piece.image.fill(Qt::transparent);
+    QPainter painter(&piece.image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(-piece.at);
     painter.scale(0.5, 0.5);
     Paint(painter, content);
-    return layer;
+    return piece;
 }
 
 QImage PracticePicture::Sheet(const std::function<void(QPainter &)> &paint, qreal devicePixelRatio)

@@ -55,8 +55,17 @@ public:
     static const QColor kHintRed;
     static const QColor kHintPale;
 
-    // Panel-sized (half the frame) at the device pixel ratio, transparent where nothing is.
-    static QImage Layer(const Content &content, qreal devicePixelRatio);
+    // A picture of a part of the panel at the device pixel ratio, and where its top left lies in
+    // the panel's pixels, on a whole device pixel.
+    struct Piece
+    {
+        QImage image;
+        QPointF at;
+    };
+    // Transparent where nothing is: the whole panel (half the frame) where there is a scene; only
+    // the text's column where there is only text, which a panel-sized picture would hold in as
+    // much memory as the clean sheet; none where there is neither.
+    static Piece Layer(const Content &content, qreal devicePixelRatio);
     // Panel-sized at the device pixel ratio and opaque: what paint draws in frame coordinates,
     // painted at the view's pixels, where a full frame scaled down would be kept besides.
     static QImage Sheet(const std::function<void(QPainter &)> &paint, qreal devicePixelRatio);

@@ -25,9 +25,20 @@ PracticeView::PracticeView(QWidget *panel) : QWidget(panel)
     hide();
 }
 
-void PracticeView::setLayer(const QImage &layer)
+void PracticeView::setLayer(const QImage &layer, QPointF at)
 {
     m_layer = layer;
+    m_layerAt = at;
+    update();
+}
+
+void PracticeView::clear()
+{
+    m_layer = QImage();
+    m_layerAt = {};
+    m_inkLayer = QImage();
+    m_inkBounds = {};
+    m_overlay = QPainterPath();
     update();
 }
 
@@ -108,7 +119,7 @@ void PracticeView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setClipRegion(event->region());
     if (!m_layer.isNull())
-        painter.drawImage(QPointF(0, 0), m_layer);
+        painter.drawImage(m_layerAt, m_layer);
     if (!m_inkBounds.isEmpty())
         painter.drawImage(QPointF(0, 0), m_inkLayer);
     if (!m_overlay.isEmpty()) {
@@ -122,10 +133,14 @@ void PracticeView::paintEvent(QPaintEvent *event)
 
 void PracticeView::updateCursor(QPointF position)
 {
-    if (m_box.contains(position))
+    const bool over = m_box.contains(position);
+    if (over)
         setCursor(Qt::CrossCursor);
     else
         unsetCursor();
+    if (over && !m_overBox)
+        emit pointerOverBox();
+    m_overBox = over;
 }
 
 void PracticeView::mousePressEvent(QMouseEvent *event)

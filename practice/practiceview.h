@@ -25,7 +25,10 @@ public:
 
     explicit PracticeView(QWidget *panel);
 
-    void setLayer(const QImage &layer);
+    // The owner's picture, its top left at a point in the view's pixels; nothing elsewhere.
+    void setLayer(const QImage &layer, QPointF at = {});
+    // Nothing drawn and no picture kept, for while the view is hidden.
+    void clear();
     // Where the pointer becomes a cross, in the view's pixels; empty: nowhere.
     void setBox(const QRectF &box);
     // The ink anew, in the view's pixels (a single point is a dot); empty: none.
@@ -36,9 +39,13 @@ public:
     void setOverlay(const QPainterPath &path, const QColor &color);
 
     const QImage &layer() const { return m_layer; }
-    // The layer itself, for painting a part of it again without a copy of the whole; then
-    // layerPainted.
-    QImage &paintableLayer() { return m_layer; }
+    // The layer itself, for painting a part of it again without a copy of the whole; it lies at
+    // the view's top left from then on. Then layerPainted.
+    QImage &paintableLayer()
+    {
+        m_layerAt = {};
+        return m_layer;
+    }
     // That part (in the view's pixels) painted anew: shown now.
     void layerPainted(const QRect &part);
     // The ink's own layer, at the device pixel ratio, and where on it ink is.
@@ -46,6 +53,8 @@ public:
     const QRectF &inkBounds() const { return m_inkBounds; }
 
 signals:
+    // The pointer has come over the box: a press there may follow.
+    void pointerOverBox();
     void pressed(QPointF position);
     void moved(QPointF position);
     void released(QPointF position);
@@ -63,7 +72,9 @@ private:
     void paintInk(const QPolygonF &ink);
 
     QImage m_layer;
+    QPointF m_layerAt;
     QRectF m_box;
+    bool m_overBox = false;
     QImage m_inkLayer;
     QRectF m_inkBounds;
     QPointF m_inkEnd;

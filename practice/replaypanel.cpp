@@ -65,14 +65,12 @@ QImage ReplayPanel::Picture(const ClipScene &scene, const QImage &background, in
     return picture;
 }
 
-void ReplayPanel::offer(const ClipScene &scene, const QImage &background)
+void ReplayPanel::offer(const ClipScene &scene, std::function<QImage()> background)
 {
-    // The same scene object may hold another clip's scene by now, with another background.
-    if (m_scene != &scene || m_background.cacheKey() != background.cacheKey()) {
-        m_scene = &scene;
-        m_background = background;
-        m_finished = QImage();
-    }
+    m_scene = &scene;
+    m_backgroundOf = std::move(background);
+    // The scene may be another clip's by now, in the same object.
+    forget();
     m_moved = false;
     m_shown = -1;
     m_drawn = kNothingDrawn;
@@ -88,6 +86,21 @@ void ReplayPanel::withdraw()
     m_aheadFrame = kNothingDrawn;
     m_controls->hide();
     m_replay.stop();
+    forget();
+}
+
+void ReplayPanel::forget()
+{
+    m_background = QImage();
+    m_finished = QImage();
+    m_ahead = QImage();
+}
+
+const QImage &ReplayPanel::background()
+{
+    if (m_background.isNull())
+        m_background = m_backgroundOf();
+    return m_background;
 }
 
 QString ReplayPanel::description() const
@@ -104,6 +117,7 @@ void ReplayPanel::paint()
     updateControls();
     if (!m_moved || !m_scene)
         return;
+    background();
     const Replay::Phase phase = m_replay.phase();
     // The practice's invitation wherever the box takes a press and no pause button is there.
     const bool invites = phase == Replay::Phase::Idle || phase == Replay::Phase::Stepped;
@@ -178,6 +192,7 @@ void ReplayPanel::prepare(int frame)
     // Only a frame drawn over the one before it: one drawn anew is drawn when it is due.
     if (!m_moved || !m_scene || m_drawn < 0 || m_view.layer().cacheKey() != m_layerKey)
         return;
+    background();
     m_aheadArea = area(m_view.layer(), frame, false);
     if (m_ahead.size() != m_background.size() ||
         m_ahead.devicePixelRatio() != m_background.devicePixelRatio()) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <limits>
 
 class ClipScene;
@@ -27,9 +28,10 @@ public:
     ReplayControls *controls() const { return m_controls; }
 
     // A showing of the scene's clip has ended: the controls are offered, nothing has moved. The
-    // background is the scene's, from Background(), shared with the clean sheet.
-    void offer(const ClipScene &scene, const QImage &background);
-    // A showing or a practice takes the panel.
+    // background is the scene's, from Background(), shared with the clean sheet: asked for when a
+    // control is first used, so that an offer nobody takes draws nothing.
+    void offer(const ClipScene &scene, std::function<QImage()> background);
+    // A showing or a practice takes the panel, until the next offer: the replay's pictures go.
     void withdraw();
     // Whether a control has been used since the offer: the view shows the replay's pictures.
     bool moved() const { return m_moved; }
@@ -49,6 +51,10 @@ signals:
 
 private:
     void connectControls();
+    // The background, asked for at the first need after an offer.
+    const QImage &background();
+    // The pictures drawn since the offer.
+    void forget();
     void paint();
     // The scene's frame (with the invitation, or not) in the view's layer, painting again only
     // what differs from the frame it holds.
@@ -67,6 +73,7 @@ private:
     Replay m_replay;
     ReplayControls *m_controls = nullptr;
     const ClipScene *m_scene = nullptr;
+    std::function<QImage()> m_backgroundOf;
     QImage m_background;
     // The background with the strokes finished so far, at the view's pixels.
     QImage m_finished;

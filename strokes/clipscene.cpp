@@ -113,12 +113,14 @@ void paintMargin(QPainter &painter, const QString &first, const QFont &firstFont
 } // namespace
 
 ClipScene::ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed,
-                     Fonts fonts)
+                     Fonts fonts, const QList<NumberPlacer::Placement> &numbers)
     : m_strokes(toFrame(strokes)), m_timeline(lengths(m_strokes), penSpeed), m_reading(reading),
       m_readingFont(fitted(cjkFont(88, QFont::Normal, fonts), reading)),
       m_countFont(cjkFont(44, QFont::Normal, fonts)), m_numberFont(cjkFont(52, QFont::Bold, fonts))
 {
-    m_numbers = placeNumbers(m_strokes, m_numberFont);
+    m_numbers = placedFor(numbers, m_strokes.size(), m_numberFont)
+                    ? numbers
+                    : placeNumbers(m_strokes, m_numberFont);
 }
 
 QColor ClipScene::colour(Colour colour)
@@ -158,6 +160,27 @@ QList<NumberPlacer::Placement> ClipScene::placeNumbers(const QList<StrokeTrace> 
     return placer.place(strokes, font);
 }
 
+bool ClipScene::placedFor(const QList<NumberPlacer::Placement> &numbers, qsizetype strokes,
+                          const QFont &font)
+{
+    // The placer weighs a number by its digits' ink alone, which it moves whole: the same ink
+    // goes to the same place.
+    constexpr double kSame = 1e-9;
+    if (numbers.size() != strokes)
+        return false;
+    const QFontMetricsF metrics(font);
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        const NumberPlacer::Placement &number = numbers[i];
+        const QRectF ink = metrics.tightBoundingRect(number.text);
+        const QPointF offset = number.box.topLeft() - number.baseline - ink.topLeft();
+        if (number.text != QString::number(i + 1) || std::abs(offset.x()) > kSame ||
+            std::abs(offset.y()) > kSame || std::abs(ink.width() - number.box.width()) > kSame ||
+            std::abs(ink.height() - number.box.height()) > kSame)
+            return false;
+    }
+    return true;
+}
+
 QString ClipScene::svgFileName(int clipNumber, const QString &svgDir)
 {
     const int codePoint = KanaRowOf(clipNumber).kana;
@@ -177,7 +200,7 @@ ClipScene ClipScene::forClip(int clipNumber, const QString &svgDir)
 ClipScene ClipScene::forClip(int clipNumber)
 {
     return ClipScene(StrokeData::Of(clipNumber), QString::fromLatin1(KanaRowOf(clipNumber).reading),
-                     Edition().penSpeed, Fonts::AnyJapanese);
+                     Edition().penSpeed, Fonts::AnyJapanese, StrokeData::NumbersOf(clipNumber));
 }
 
 void ClipScene::paintBackground(QPainter &painter) const

@@ -41,13 +41,18 @@ public:
     };
 
     // Needs a QGuiApplication (for fonts); throws Exception if fonts is Noto and it is missing.
-    ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed, Fonts fonts);
+    // The numbers go where `numbers` puts them if these were placed for these strokes and digits
+    // whose ink is the number font's: placing them again would give the same; otherwise they are
+    // placed here.
+    ClipScene(const QList<Stroke> &strokes, const QString &reading, double penSpeed, Fonts fonts,
+              const QList<NumberPlacer::Placement> &numbers = {});
 
     // Clip n (1..71) of the edition this tool links, from the KanjiVG folder, at the edition's
     // pen speed, as the clips are made (Fonts::Noto); throws Exception.
     static ClipScene forClip(int clipNumber, const QString &svgDir);
     // The same from the strokes embedded in the program (StrokeData), for drawing at run time
-    // (Fonts::AnyJapanese).
+    // (Fonts::AnyJapanese), the numbers where the build placed them while the font's digits are
+    // those they were placed for.
     static ClipScene forClip(int clipNumber);
     static QString svgFileName(int clipNumber, const QString &svgDir);
 
@@ -93,6 +98,9 @@ public:
     static QList<StrokeTrace> inFrame(const QList<Stroke> &strokes);
     static QList<NumberPlacer::Placement> placeNumbers(const QList<StrokeTrace> &strokes,
                                                        const QFont &font);
+    // Whether the numbers of so many strokes were placed for the font's digits.
+    static bool placedFor(const QList<NumberPlacer::Placement> &numbers, qsizetype strokes,
+                          const QFont &font);
 
 private:
     QList<StrokeTrace> m_strokes;

@@ -158,14 +158,15 @@ public:
     {
         script.then([this] {
             const Practice &practice = m_form.practice();
-            const QImage &layer = practice.view()->layer();
             const QRect text = QRectF(PracticePicture::TextArea().topLeft() / 2,
                                       PracticePicture::TextArea().size() / 2)
                                    .toAlignedRect();
+            // What the view paints there, over nothing.
+            const QImage shown = practice.view()->grab(text).toImage();
             int inked = 0;
-            for (int y = text.top(); y <= text.bottom(); ++y)
-                for (int x = text.left(); x <= text.right(); ++x)
-                    inked += qAlpha(layer.pixel(x, y)) > 0 ? 1 : 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    inked += qAlpha(shown.pixel(x, y)) > 0 ? 1 : 0;
             QTextLayout lines(practice.text(), PracticePicture::TextFont(practice.text()));
             lines.beginLayout();
             lines.createLine();
