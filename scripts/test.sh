@@ -48,8 +48,10 @@ if ! wait "$asan_build"; then
 fi
 trap - EXIT
 # The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp. There a test keeps
-# a quarter of a processor busy or more, and the checks made against the clock (a hint's run, a
-# replay's frames) fail once the processors are all taken: one test per processor, up to four.
-asan_jobs=$(nproc)
-((asan_jobs <= 4)) || asan_jobs=4
+# a quarter to a half of a processor busy (the sheets' look nearly a whole one) and waits out a
+# showing's real time for the rest: two per processor, up to eight, keep the processors busy
+# without taking them all, where the checks made against the clock (a hint's run, a replay's
+# frames) would wait for them.
+asan_jobs=$((2 * $(nproc)))
+((asan_jobs <= 8)) || asan_jobs=8
 ctest --preset asan --parallel "$asan_jobs"
