@@ -30,14 +30,10 @@ setsid nice -n 10 "$root/scripts/setup.sh" asan >"$asan_log" 2>&1 &
 asan_build=$!
 trap 'kill -- -"$asan_build" 2>/dev/null || true' EXIT
 ctest --preset ci --parallel "$jobs"
-if ! wait "$asan_build"; then
-    cat "$asan_log" >&2
-    exit 1
-fi
-trap - EXIT
 # Each benchmark once in its quick mode (one showing, no mpv), those on a screen in an X server
 # of their own: one that no longer builds or runs fails here. Their errors are printed, never
-# shown in a box; the timeout is for a hang all the same.
+# shown in a box; the timeout is for a hang all the same. Their figures are not read, so they run
+# while the sanitized build goes on.
 for bench in "sumiro_bench inprocess --quick" "sumiro_practice_bench --quick" \
     "sumiro_replay_bench --quick"; do
     read -r -a command <<<"$bench"
@@ -46,9 +42,16 @@ for bench in "sumiro_bench inprocess --quick" "sumiro_practice_bench --quick" \
 done
 QT_QPA_PLATFORM=offscreen timeout 300 "$root/build/ci/bin/sumiro_soak" --showings 1
 SUMIRO_BUILD_DIR=$root/build/ci timeout 300 "$root/bench/sheet/run.sh" --quick
+if ! wait "$asan_build"; then
+    cat "$asan_log" >&2
+    exit 1
+fi
+trap - EXIT
 # The asan presets carry the sanitizer options and tests/sanitizers/lsan.supp. There a test keeps
-# a quarter of a processor busy or more, and the checks made against the clock (a hint's run, a
-# replay's frames) fail once the processors are all taken: one test per processor, up to four.
-asan_jobs=$(nproc)
-((asan_jobs <= 4)) || asan_jobs=4
+# a quarter to a half of a processor busy (the sheets' look nearly a whole one) and waits out a
+# showing's real time for the rest: two per processor, up to eight, keep the processors busy
+# without taking them all, where the checks made against the clock (a hint's run, a replay's
+# frames) would wait for them.
+asan_jobs=$((2 * $(nproc)))
+((asan_jobs <= 8)) || asan_jobs=8
 ctest --preset asan --parallel "$asan_jobs"

@@ -431,21 +431,34 @@ void ReplayTest::slowReplayTakesTwiceAsLong()
     QCOMPARE(replay().phase(), Replay::Phase::Playing);
     QVERIFY2(std::abs(replay().frame() - 90) < 20, qPrintable(QString::number(replay().frame())));
     waitUntilStill();
-    // A step after a slow replay draws at that speed too: twice a normal step's frames' time.
-    press(controls().backButton());
-    QElapsedTimer t;
-    t.start();
-    press(controls().forwardButton());
-    waitUntilStill();
-    const qint64 slow = t.elapsed();
+    // A step after a slow replay draws at that speed too: twice a normal step's frames' time, so
+    // longer than a normal step by that time. The difference leaves out what a loaded machine
+    // adds to both, the last paint and the wait's polling.
+    const auto timedStep = [&] {
+        press(controls().backButton());
+        int first = -1;
+        int last = -1;
+        const QMetaObject::Connection seen =
+            connect(&replay(), &Replay::frameChanged, this, [&](int frame) {
+                if (first < 0)
+                    first = frame;
+                last = frame;
+            });
+        QElapsedTimer t;
+        t.start();
+        press(controls().forwardButton());
+        waitUntilStill();
+        disconnect(seen);
+        return std::pair{t.elapsed(), last - first};
+    };
+    const qint64 slow = timedStep().first;
     press(controls().replayButton());
     waitUntilStill();
-    press(controls().backButton());
-    t.start();
-    press(controls().forwardButton());
-    waitUntilStill();
-    const qint64 normal = t.elapsed();
-    QVERIFY2(slow > normal * 3 / 2, qPrintable(u"%1 %2"_qs.arg(slow).arg(normal)));
+    const auto [normal, frames] = timedStep();
+    const double frameTime = frames * Replay::FrameMs(Replay::Speed::Normal);
+    QVERIFY(frames > 0);
+    QVERIFY2(double(slow - normal) > frameTime / 2,
+             qPrintable(u"%1 ms and %2 ms, %3 frames"_qs.arg(slow).arg(normal).arg(frames)));
 }
 
 void ReplayTest::keysLeaveTheListItsArrows()

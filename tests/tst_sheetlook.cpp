@@ -473,10 +473,11 @@ void TestSheetLook::squaresFillThePaper()
             QVERIFY(k.tracing.size() >= 3 && k.tracing.size() % 3 == 0);
             QVERIFY(k.empty.size() >= 3);
             QVERIFY(rows.contains(k.label));
+            // A message is made only for a failure: QVERIFY2 makes its message every time, and
+            // these checks are many (a sanitized build pays for each allocation).
             for (const QRectF &square : Squares(k)) {
-                QVERIFY2(
-                    rows.adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(square),
-                    qPrintable(where + u"a square outside the rows"_qs));
+                if (!rows.adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(square))
+                    QFAIL(qPrintable(where + u"a square outside the rows"_qs));
                 onPage.append(square);
             }
             for (const QRectF &square : Squares(k).mid(1 + k.steps.size()))
@@ -484,11 +485,11 @@ void TestSheetLook::squaresFillThePaper()
                         std::abs(square.height() - side) < tolerance);
         }
         for (qsizetype i = 0; i < onPage.size(); ++i) {
-            for (qsizetype j = i + 1; j < onPage.size(); ++j)
-                QVERIFY2(!onPage[i]
-                              .adjusted(tolerance, tolerance, -tolerance, -tolerance)
-                              .intersects(onPage[j]),
-                         qPrintable(where + u"squares overlap"_qs));
+            const QRectF inside = onPage[i].adjusted(tolerance, tolerance, -tolerance, -tolerance);
+            for (qsizetype j = i + 1; j < onPage.size(); ++j) {
+                if (inside.intersects(onPage[j]))
+                    QFAIL(qPrintable(where + u"squares overlap"_qs));
+            }
         }
 
         // The lines of full-sized squares, each in order along it.

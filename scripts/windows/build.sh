@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Sumiro for 64-bit Windows on Debian 12 and proves it under Wine:
-#   build/windows/Sumiro-<version>-windows-x64.zip   both programs and sumiro-sheet, ready to run
+#   build/windows/Sumiro-<version>-windows-x64.zip   each edition's program (the editions the build
+#                                                    configures) and sumiro-sheet, ready to run
 #   build/windows/Sumiro-<version>-setup.exe         the per-user installer (/S installs silently)
 # The first run builds Qt's qtbase and FFmpeg from Debian's source packages (about an hour on two
 # cores) and keeps them as build/windows/toolkit-*.tar.gz; later runs take minutes.

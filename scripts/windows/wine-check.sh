@@ -44,7 +44,8 @@ xvfb=$!
 exec 3>&-
 trap 'wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 wait_for 20 test -s "$run/display"
-export DISPLAY=":$(cat "$run/display")"
+display=$(cat "$run/display")
+export DISPLAY=":$display"
 
 wineboot -i >"$run/wineboot.log" 2>&1
 wineserver -w
@@ -65,7 +66,7 @@ wine "$setup" /S
 wineserver -w
 local_app_data=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")
 installed="$local_app_data/Programs/Sumiro"
-while IFS=$'\t' read -r edition program id english caption; do
+while IFS=$'\t' read -r _ program _; do
     check "installed $program silently" test -f "$installed/$program.exe"
 done <"$editions"
 
@@ -96,7 +97,7 @@ end_program() { # program
 }
 
 {
-    IFS=$'\t' read -r first_edition first_program id english first_caption
+    IFS=$'\t' read -r first_edition first_program _ _ first_caption
     mapfile -t others
 } <"$editions"
 start_program "$first_program" "$first_caption"
@@ -104,7 +105,7 @@ if [[ -n $window ]]; then
     sleep 2
     shot "$window" "$root/docs/windows-$first_edition.png"
     # The button's middle, in the window's client area below Wine's frame.
-    read -r frame_x frame_y < <(printf '%s %s\n' "${SUMIRO_WINE_FRAME:-3 22}")
+    read -r frame_x frame_y <<<"${SUMIRO_WINE_FRAME:-3 22}"
     xdotool mousemove --window "$window" $((frame_x + 50)) $((frame_y + 74)) click 1
     check "a click writes temp2.wmv in the working folder" wait_for 15 test -s "$work/temp2.wmv"
     sleep 2.5
@@ -114,7 +115,7 @@ fi
 end_program "$first_program"
 
 for line in "${others[@]}"; do
-    IFS=$'\t' read -r edition program id english caption <<<"$line"
+    IFS=$'\t' read -r edition program _ _ caption <<<"$line"
     start_program "$program" "$caption"
     if [[ -n $window ]]; then
         sleep 2
@@ -140,8 +141,9 @@ done
 
 # The test programs built for Windows, beside the toolkit's DLLs and plugins.
 tests="$out/build/bin"
-export WINEPATH="$(winepath -w "$out/toolkit/bin");$(winepath -w "$out/build/bin")"
-export QT_PLUGIN_PATH="$(winepath -w "$out/toolkit/plugins")" QT_QPA_PLATFORM=offscreen
+WINEPATH="$(winepath -w "$out/toolkit/bin");$(winepath -w "$out/build/bin")"
+QT_PLUGIN_PATH=$(winepath -w "$out/toolkit/plugins")
+export WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM=offscreen
 for test in "$tests"/tst_*.exe; do
     name=$(basename "$test" .exe)
     scratch=$(mktemp -d "$run/$name.XXXX")
