@@ -47,12 +47,13 @@ void StrokeDataTest::theSceneDrawsTheSameFramesFromEitherSource()
         const ClipScene fromFile = ClipScene::forClip(n, QStringLiteral(KANJIVG_DIR));
         const ClipScene embedded = ClipScene::forClip(n);
         QCOMPARE(embedded.strokes().size(), fromFile.strokes().size());
-        QCOMPARE(StrokeData::NumbersOf(n).size(), fromFile.strokes().size());
+        const QList<NumberPlacer::Placement> builtNumbers = StrokeData::NumbersOf(n);
+        QCOMPARE(builtNumbers.size(), fromFile.strokes().size());
         for (qsizetype s = 0; s < fromFile.strokes().size(); ++s) {
             QVERIFY(embedded.strokes()[s].path() == fromFile.strokes()[s].path());
             QCOMPARE(embedded.timeline().start(s), fromFile.timeline().start(s));
             QCOMPARE(embedded.timeline().end(s), fromFile.timeline().end(s));
-            const NumberPlacer::Placement &built = StrokeData::NumbersOf(n)[s];
+            const NumberPlacer::Placement &built = builtNumbers[s];
             const NumberPlacer::Placement &placed = fromFile.numbers()[s];
             QCOMPARE(built.text, placed.text);
             QVERIFY(built.baseline.x() == placed.baseline.x() &&
