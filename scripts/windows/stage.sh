@@ -74,24 +74,24 @@ cp "$build/editions.tsv" "$out/editions.tsv"
 nsh="$out/stage/editions.nsh"
 {
     first=1
-    while IFS=$'\t' read -r edition program id english caption; do
+    while IFS=$'\t' read -r _ program id _ _; do
         if ((first)); then
             printf '!define FIRST_PROGRAM "%s"\n!define FIRST_ICON "%s.ico"\n' "$program" "$id"
             first=0
         fi
     done <"$build/editions.tsv"
     printf '!macro EDITION_SHORTCUTS\n'
-    while IFS=$'\t' read -r edition program id english caption; do
+    while IFS=$'\t' read -r _ program _ _ caption; do
         printf '    SetOutPath "$LOCALAPPDATA\\%s"\n' "$program"
         printf '    CreateShortcut "$SMPROGRAMS\\Sumiro\\%s.lnk" "$INSTDIR\\%s.exe" "--cache-folder"\n' \
             "$caption" "$program"
     done <"$build/editions.tsv"
     printf '!macroend\n!macro EDITION_SHORTCUTS_REMOVED\n'
-    while IFS=$'\t' read -r edition program id english caption; do
+    while IFS=$'\t' read -r _ _ _ _ caption; do
         printf '    Delete "$SMPROGRAMS\\Sumiro\\%s.lnk"\n' "$caption"
     done <"$build/editions.tsv"
     printf '!macroend\n!macro EDITION_CLIPS_REMOVED\n'
-    while IFS=$'\t' read -r edition program id english caption; do
+    while IFS=$'\t' read -r _ program _ _ _; do
         printf '    !insertmacro REMOVE_CLIPS "$LOCALAPPDATA\\%s"\n' "$program"
     done <"$build/editions.tsv"
     printf '!macroend\n'
