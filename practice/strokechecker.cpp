@@ -299,10 +299,12 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
     fit.distance = MeanDistance(a, b);
     const bool firstTraced = first && frame.placement() == LearnerFrame::Placement::Traced;
     const double overrun = firstTraced ? T::kFirstLengthSlack : T::kLengthSlack;
-    // From memory, shorter than the frame expects by as much as its size may be off.
-    const double shorter = frame.placement() == LearnerFrame::Placement::Anywhere
-                               ? 1 + T::kAnywhereLengthFreedom * frame.sizeUncertainty()
-                               : 1;
+    // From memory, shorter than the frame expects by as much as its size may be off. A first
+    // stroke from memory comes already sized to its model, within the sizes a hand makes there
+    // (placedAsModel): the frame's spread before it only keeps the fit defined, and would free
+    // its length and shape of any size.
+    const bool later = frame.placement() == LearnerFrame::Placement::Anywhere && !first;
+    const double shorter = later ? 1 + T::kAnywhereLengthFreedom * frame.sizeUncertainty() : 1;
     if (drawnLength * shorter <
             std::max(T::kLengthMin * length, T::kLengthNear * length - T::kLengthSlack) ||
         drawnLength > std::max(T::kLengthMax * length, length + overrun))
@@ -312,7 +314,7 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
     // The shape is compared at its model's size, within as much as the learner's size may be
     // off: before any frame, the bounds of the frame's; from memory, the frame's own spread.
     double freedom = firstTraced ? T::kFirstSize : 1;
-    if (frame.placement() == LearnerFrame::Placement::Anywhere)
+    if (later)
         freedom = 1 + T::kAnywhereSizeFreedom * frame.sizeUncertainty();
     const double drawnRadius = MeanRadius(a);
     const double size =

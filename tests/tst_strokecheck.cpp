@@ -723,7 +723,7 @@ void StrokeCheckTest::qualityFromMemory_data()
     add("a later stroke first: refused", Memory::LaterFirst, 100);
     add("look-alike kana written through: refused", Memory::LookAlike, 100);
     add("another kana of as many strokes: refused at its first wrong stroke", Memory::OtherKana,
-        96.2);
+        96.4);
 }
 
 // The same hands written from memory: no model under them, each kana anywhere in the box at
