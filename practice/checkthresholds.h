@@ -112,7 +112,10 @@ inline constexpr double kCourseAngle = 60 * kDegree;
 
 // The nearest other stroke of the kana must be further than the due stroke less this (a mean
 // distance, units): a dakuten's tick placed 4 units off on its own comes that near to its
-// neighbour, while a later stroke written first (or a stroke reversed) is much further.
+// neighbour, while a later stroke written first (or a stroke reversed) is much further. A first
+// stroke from memory is compared with each stroke at that stroke's size, its place left to the
+// learner: against a shorter rival, the margin shrinks with the rival's length, as the distances
+// to it do.
 inline constexpr double kRivalMargin = 2;
 
 // A traced stroke that passes the bounds above and beats the kana's other strokes is looked at
@@ -144,6 +147,12 @@ inline constexpr double kHookMin = 1.5;
 inline constexpr double kHookAngle = 45 * kDegree;
 inline constexpr double kTailLength = 4;
 inline constexpr double kTailAngle = 50 * kDegree;
+// A hook left out makes the line bend less the hook's way (its bend from the first third to the
+// last, as the body's without the hook); it may bend the other way by no more than this further
+// than the body does: a hand's wobble or a typeface's rounder body stays within it, while a line
+// that turns back against the hook (ふ's third stroke, down and up again, for its first) goes
+// beyond it.
+inline constexpr double kHookLeftOutBend = 45 * kDegree;
 // The corner is found on the model resampled every kHookStep units, comparing the directions
 // kHookSpan units either side of each point.
 inline constexpr double kHookStep = 0.5;

@@ -107,6 +107,17 @@ double Winding(const QPolygonF &points)
     return winding;
 }
 
+// How the line bends as a whole: the turn from the way between its first and middle thirds'
+// centres to the way between its middle and last thirds', which a wobble or a run-out hardly moves.
+double Bend(const QPolygonF &points)
+{
+    const qsizetype third = std::max(qsizetype(1), points.size() / 3);
+    const QPointF first = Centroid(points.first(third));
+    const QPointF middle = Centroid(points.mid(third, points.size() - 2 * third));
+    const QPointF last = Centroid(points.last(third));
+    return Angle(middle - first, last - middle);
+}
+
 double MeanRadius(const QPolygonF &points)
 {
     const QPointF centre = Centroid(points);
@@ -288,10 +299,12 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
     fit.distance = MeanDistance(a, b);
     const bool firstTraced = first && frame.placement() == LearnerFrame::Placement::Traced;
     const double overrun = firstTraced ? T::kFirstLengthSlack : T::kLengthSlack;
-    // From memory, shorter than the frame expects by as much as its size may be off.
-    const double shorter = frame.placement() == LearnerFrame::Placement::Anywhere
-                               ? 1 + T::kAnywhereLengthFreedom * frame.sizeUncertainty()
-                               : 1;
+    // From memory, shorter than the frame expects by as much as its size may be off. A first
+    // stroke from memory comes already sized to its model, within the sizes a hand makes there
+    // (placedAsModel): the frame's spread before it only keeps the fit defined, and would free
+    // its length and shape of any size.
+    const bool later = frame.placement() == LearnerFrame::Placement::Anywhere && !first;
+    const double shorter = later ? 1 + T::kAnywhereLengthFreedom * frame.sizeUncertainty() : 1;
     if (drawnLength * shorter <
             std::max(T::kLengthMin * length, T::kLengthNear * length - T::kLengthSlack) ||
         drawnLength > std::max(T::kLengthMax * length, length + overrun))
@@ -301,7 +314,7 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
     // The shape is compared at its model's size, within as much as the learner's size may be
     // off: before any frame, the bounds of the frame's; from memory, the frame's own spread.
     double freedom = firstTraced ? T::kFirstSize : 1;
-    if (frame.placement() == LearnerFrame::Placement::Anywhere)
+    if (later)
         freedom = 1 + T::kAnywhereSizeFreedom * frame.sizeUncertainty();
     const double drawnRadius = MeanRadius(a);
     const double size =
@@ -320,6 +333,13 @@ StrokeChecker::Fit StrokeChecker::FitTo(const QPolygonF &drawn, const QPolygonF 
             return fit;
     }
     if (hookLeftOut) {
+        // Leaving the hook out bends the line less the hook's way, never further the other way:
+        // a line that turns back against it (ふ's third stroke where the first is due) is
+        // another kind of line, whatever its last few units do.
+        const double body = Bend(b);
+        const double towardsHook = Bend(Resample(full, T::kSamples)) >= body ? 1 : -1;
+        if ((Bend(a) - body) * towardsHook < -T::kHookLeftOutBend)
+            return fit;
         // What is drawn must end going the stroke's way, not off into a hook of its own: over
         // as long as the hook left out, so that a hook drawn the wrong way is all of it.
         const double tail = std::max(T::kTailLength, Length(full) - length);
@@ -453,15 +473,29 @@ StrokeChecker::Verdict StrokeChecker::check(const QPolygonF &drawn, qsizetype du
                 nearest = std::min(nearest, fits[i].distance);
         return nearest;
     };
+    // A first stroke from memory is compared with each stroke at that stroke's own size, so its
+    // distance from a shorter one is shorter in proportion: the margin over a rival is that
+    // rival's share of the margin (ど's dakuten tick written first is nearer the tick than ど's
+    // first stroke by less than the whole margin).
+    const bool firstAnywhere =
+        frame.placement() == LearnerFrame::Placement::Anywhere && frame.strokes() == 0;
+    const auto margin = [&](qsizetype stroke) {
+        qsizetype nearest = -1;
+        for (qsizetype i = 0; i < fits.size(); ++i)
+            if (i != stroke && (nearest < 0 || fits[i].distance < fits[nearest].distance))
+                nearest = i;
+        if (!firstAnywhere || nearest < 0)
+            return T::kRivalMargin;
+        return T::kRivalMargin * std::min(1.0, m_models[nearest].length / m_models[stroke].length);
+    };
     const Fit &own = fits[due];
     const bool directed = !m_models[due].circle && m_models[due].length >= T::kDotLength;
     const Fit reversed = directed ? fit(Reversed(line), due, frame) : Fit{};
     if (own.within && placedAcrossItsCourse(line, due, frame) &&
-        own.distance < rival(due) + T::kRivalMargin &&
-        (!directed || own.distance < reversed.distance))
+        own.distance < rival(due) + margin(due) && (!directed || own.distance < reversed.distance))
         return Verdict::Right;
     if (reversed.within && reversed.distance < own.distance &&
-        reversed.distance < rival(due) + T::kRivalMargin)
+        reversed.distance < rival(due) + margin(due))
         return Verdict::Backwards;
     for (qsizetype later = due + 1; later < m_models.size(); ++later)
         if (fits[later].within && fits[later].distance <= rival(later))

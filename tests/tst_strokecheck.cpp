@@ -720,13 +720,10 @@ void StrokeCheckTest::qualityFromMemory_data()
     add("every stroke traced in order: accepted", Memory::InOrder, 100);
     add("reversed (longer than 10 units): refused", Memory::Reversed, 100);
     add("reversed (longer than 10 units): backwards", Memory::ReversedTold, 100);
-    // Short of 100 % in hiragana: ふ's and ぶ's third stroke and ど's dakuten written first. A
-    // first stroke is compared at each model's own size, and these are short: their shapes lie
-    // apart by less than the shape bound and the rival margin, both in units.
-    add("a later stroke first: refused", Memory::LaterFirst, 99.8);
+    add("a later stroke first: refused", Memory::LaterFirst, 100);
     add("look-alike kana written through: refused", Memory::LookAlike, 100);
     add("another kana of as many strokes: refused at its first wrong stroke", Memory::OtherKana,
-        96.2);
+        96.4);
 }
 
 // The same hands written from memory: no model under them, each kana anywhere in the box at
