@@ -654,6 +654,8 @@ private slots:
     void everyHookIsFoundWhereAHandCannotMakeIt();
     void theCircleIsTheHandakutensAlone();
     void aFirstStrokeFromMemoryAtTheCirclesPlaceAndSizeIsItsOwn();
+    void anotherKanasHookIsRefused_data();
+    void anotherKanasHookIsRefused();
 };
 
 void StrokeCheckTest::qualityOverEveryKana_data()
@@ -698,12 +700,14 @@ void StrokeCheckTest::qualityOverEveryKana_data()
     // kana's dakuten a few units off, テ's first horizontal for オ's), and no check that takes
     // those distortions can refuse them.
     add("another kana's stroke at the same place: refused (the strict check: 98.9 %)",
-        Case::OtherKanaSamePlace, 79.8);
-    // The same pairs but those: the ones a check can refuse, whose bound is the goal, 90 %. Short
-    // of it in katakana (89.2 %): most of those taken are the same kind of line a few units
-    // further off than a stroke's own shift, or a little longer or shorter.
+        Case::OtherKanaSamePlace, 80.9);
+    // The same pairs but those: the ones a check can refuse, whose bound is the goal, 90 % (90.4 %
+    // of katakana's reached, 93.4 % of hiragana's). Most of those still taken are the same kind of
+    // line a few units further off than a stroke's own shift, or a little longer or shorter, the
+    // second stroke most often, when the frame knows one stroke alone; a hook where the due
+    // stroke has none is refused.
     add("another kana's stroke beyond the due one's distortions: refused",
-        Case::OtherKanaBeyondDistortions, 89.1);
+        Case::OtherKanaBeyondDistortions, 90.3);
 }
 
 void StrokeCheckTest::qualityOverEveryKana()
@@ -890,6 +894,53 @@ void StrokeCheckTest::aFirstStrokeFromMemoryAtTheCirclesPlaceAndSizeIsItsOwn()
                  qPrintable(KanaOf(n)));
     }
     QVERIFY(kana > 0);
+}
+
+void StrokeCheckTest::anotherKanasHookIsRefused_data()
+{
+    QTest::addColumn<int>("clip");
+    QTest::addColumn<int>("due");
+    QTest::addColumn<int>("other");
+    QTest::addColumn<int>("stroke"); // the other kana's, traced in place of the due one
+    // Each taken before its parts were compared: its mean distance from the due stroke is that
+    // of a stroke a few units off, the hook being a small part of it.
+    struct Row
+    {
+        const char *name;
+        char16_t kana;
+        int due;
+        char16_t other;
+        int stroke;
+    };
+    const QList<Row> rows{{"ヤ's hooked horizontal for ホ's", u'ホ', 0, u'ヤ', 0},
+                          {"セ's hooked horizontal for ナ's", u'ナ', 0, u'セ', 0},
+                          {"ホ's hooked vertical for キ's slanting one", u'キ', 2, u'ホ', 1},
+                          {"ゼ's hooked horizontal for テ's second", u'テ', 1, u'ゼ', 0},
+                          {"ボ's hooked vertical for ト's", u'ト', 0, u'ボ', 1},
+                          {"こ's hooked first stroke for ほ's horizontal", u'ほ', 1, u'こ', 0},
+                          {"り's first stroke, hooked, for れ's vertical", u'れ', 0, u'り', 0},
+                          {"ご's first stroke, hooked, for ま's horizontal", u'ま', 0, u'ご', 0}};
+    for (const Row &row : rows)
+        if (ClipOf(row.kana) && ClipOf(row.other))
+            QTest::addRow("%s", row.name)
+                << ClipOf(row.kana) << row.due << ClipOf(row.other) << row.stroke;
+}
+
+// Traced in the frame of the due kana's strokes before it, as the quality table's row of another
+// kana's stroke at the same place writes them.
+void StrokeCheckTest::anotherKanasHookIsRefused()
+{
+    QFETCH(int, clip);
+    QFETCH(int, due);
+    QFETCH(int, other);
+    QFETCH(int, stroke);
+    const StrokeChecker &checker = CheckerOf(clip);
+    for (int k = 0; k < kTracesPerStroke; ++k) {
+        const quint32 seed = quint32(clip * 1000 + due * 10 + k);
+        const QPolygonF drawn = TraceMaker(seed).trace(CheckerOf(other).line(stroke));
+        QVERIFY2(checker.check(drawn, due, FrameBefore(checker, due, seed * 7)) != Verdict::Right,
+                 qPrintable(QString::number(k)));
+    }
 }
 
 QTEST_GUILESS_MAIN(StrokeCheckTest)
