@@ -130,6 +130,29 @@ inline constexpr double kRivalMargin = 2;
 inline constexpr double kAcrossPlace = 5;
 inline constexpr double kAcrossStraight = 0.7;
 
+// A traced stroke's parts, each against the part of its model it is paired with, for what a
+// stroke of another kana at that place shows: a hook where this stroke has none (ヤ's first
+// stroke for ホ's horizontal, turning back sharply over its worst kHookPart units; ボ's vertical
+// for ト's, its short hook and the line bending into it over its last kBendPart). Both lines are
+// resampled every kPartStep units, the direction at each point taken over kPartChord units (a
+// hand's wobble turns a unit's step, not a chord), and the two walked together by dynamic time
+// warping of their directions, the model's end left open over kHookLength units (its hane may be
+// left out). Over its worst kHookPart units the drawn line may turn from its model's way by no
+// more than kHookPartAngle on average: of the tests' right strokes (the typefaces', the
+// distortions'), a typeface's brush tip at a stroke's end comes nearest, at about 105° (BIZ
+// UDMincho's ヒ, 9 units turning back). On a stroke at least kBendPartShare times kBendPart units
+// long, over its worst kBendPart units, by no more than kBendPartAngle: those right strokes come
+// to about 33°. A shorter stroke is held to its course alone (kCourseAngle), its worst kBendPart
+// units being most of it. From memory a kana written small is compared at its model's size, a
+// brush's tip grown with it: these bounds hold for a traced stroke.
+inline constexpr double kPartStep = 1;
+inline constexpr double kPartChord = 6;
+inline constexpr double kHookPart = 12;
+inline constexpr double kHookPartAngle = 110 * kDegree;
+inline constexpr double kBendPart = 30;
+inline constexpr double kBendPartShare = 1.5;
+inline constexpr double kBendPartAngle = 40 * kDegree;
+
 // A dot so short that a hand cannot give it a direction: checked by its place alone (its middle
 // within kDotPlace of the model's middle), in either direction. No stroke of the 142 kana is that
 // short (the shortest, the dakuten's ticks, are 11 units), so every one keeps its direction.

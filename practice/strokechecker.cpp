@@ -135,6 +135,95 @@ double PlaceBound(const LearnerFrame &frame, QPointF centre)
     return (T::kPlace + frame.uncertainty(centre)) * frame.placing();
 }
 
+// How far each point of the drawn line goes from the way of the model's part it is paired with
+// (radians), both lines resampled every kPartStep units and paired by dynamic time warping of their
+// directions, the model's last kHookLength units free to be left undrawn.
+QList<double> TurnsAway(const QPolygonF &drawn, const QPolygonF &model)
+{
+    const auto resampled = [](const QPolygonF &line) {
+        return StrokeChecker::Resample(
+            line, std::max(3, int(std::round(StrokeChecker::Length(line) / T::kPartStep)) + 1));
+    };
+    const QPolygonF a = resampled(drawn), b = resampled(model);
+    const int n = int(a.size()), m = int(b.size());
+    const auto directions = [](const QPolygonF &points) {
+        const qsizetype reach = std::max(1, int(std::round(T::kPartChord / 2 / T::kPartStep)));
+        QList<QPointF> out;
+        for (qsizetype k = 0; k < points.size(); ++k) {
+            const QPointF way = points[std::min(points.size() - 1, k + reach)] -
+                                points[std::max(qsizetype(0), k - reach)];
+            const double length = std::hypot(way.x(), way.y());
+            out.append(length > 0 ? way / length : QPointF(1, 0));
+        }
+        return out;
+    };
+    const QList<QPointF> da = directions(a), db = directions(b);
+    // Walked together by one less the cosine of the directions' angle (as the angle orders them,
+    // at a fraction of its cost); the angle itself only along the walk.
+    const auto unlike = [&](int i, int j) { return 1 - QPointF::dotProduct(da[i], db[j]); };
+    const auto apart = [&](int i, int j) {
+        return std::abs(std::atan2(da[i].x() * db[j].y() - da[i].y() * db[j].x(),
+                                   QPointF::dotProduct(da[i], db[j])));
+    };
+    std::vector<double> cost(std::size_t(n * m));
+    const auto at = [&](int i, int j) -> double & { return cost[std::size_t(i * m + j)]; };
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < m; ++j) {
+            const double d = unlike(i, j);
+            if (i == 0 && j == 0)
+                at(i, j) = 2 * d;
+            else if (i == 0)
+                at(i, j) = at(i, j - 1) + d;
+            else if (j == 0)
+                at(i, j) = at(i - 1, j) + d;
+            else
+                at(i, j) = std::min({at(i - 1, j) + d, at(i, j - 1) + d, at(i - 1, j - 1) + 2 * d});
+        }
+    }
+    int i = n - 1, j = m - 1;
+    const double step = StrokeChecker::Length(model) / (m - 1);
+    for (int k = m - 2; k >= 0 && (m - 1 - k) * step <= T::kHookLength; --k)
+        if (at(i, k) < at(i, j))
+            j = k;
+    QList<double> sum(n, 0);
+    QList<int> pairs(n, 0);
+    while (true) {
+        sum[i] += apart(i, j);
+        ++pairs[i];
+        if (i == 0 && j == 0)
+            break;
+        if (i == 0)
+            --j;
+        else if (j == 0)
+            --i;
+        else if (at(i - 1, j - 1) <= at(i - 1, j) && at(i - 1, j - 1) <= at(i, j - 1))
+            --i, --j;
+        else if (at(i - 1, j) <= at(i, j - 1))
+            --i;
+        else
+            --j;
+    }
+    for (int k = 0; k < n; ++k)
+        sum[k] /= pairs[k];
+    return sum;
+}
+
+// The mean of the worst run of `span` units of the turns away (the whole line where shorter).
+double WorstStretch(const QList<double> &turns, double span)
+{
+    const qsizetype run = std::clamp(qsizetype(std::round(span / T::kPartStep)), qsizetype(1),
+                                     std::max(qsizetype(1), turns.size()));
+    double sum = 0, worst = 0;
+    for (qsizetype k = 0; k < turns.size(); ++k) {
+        sum += turns[k];
+        if (k >= run)
+            sum -= turns[k - run];
+        if (k + 1 >= run)
+            worst = std::max(worst, sum / double(run));
+    }
+    return worst;
+}
+
 bool IsClosedLoop(const QPolygonF &line, double length)
 {
     return QLineF(line.first(), line.last()).length() < T::kCircleModelGap * length &&
@@ -451,6 +540,20 @@ bool StrokeChecker::placedAcrossItsCourse(const QPolygonF &drawn, qsizetype stro
            (T::kAcrossPlace + frame.uncertainty(Centroid(b))) * frame.placing();
 }
 
+bool StrokeChecker::partsGoItsWay(const QPolygonF &drawn, qsizetype stroke,
+                                  const LearnerFrame &frame) const
+{
+    const Model &model = m_models[stroke];
+    if (frame.placement() != LearnerFrame::Placement::Traced || model.circle ||
+        model.length < T::kDotLength || drawn.size() < 2)
+        return true;
+    const QList<double> turns = TurnsAway(drawn, model.line);
+    if (WorstStretch(turns, T::kHookPart) > T::kHookPartAngle)
+        return false;
+    return model.length < T::kBendPartShare * T::kBendPart ||
+           WorstStretch(turns, T::kBendPart) <= T::kBendPartAngle;
+}
+
 StrokeChecker::Verdict StrokeChecker::check(const QPolygonF &drawn, qsizetype due) const
 {
     return check(drawn, due, LearnerFrame());
@@ -492,7 +595,8 @@ StrokeChecker::Verdict StrokeChecker::check(const QPolygonF &drawn, qsizetype du
     const bool directed = !m_models[due].circle && m_models[due].length >= T::kDotLength;
     const Fit reversed = directed ? fit(Reversed(line), due, frame) : Fit{};
     if (own.within && placedAcrossItsCourse(line, due, frame) &&
-        own.distance < rival(due) + margin(due) && (!directed || own.distance < reversed.distance))
+        own.distance < rival(due) + margin(due) &&
+        (!directed || own.distance < reversed.distance) && partsGoItsWay(line, due, frame))
         return Verdict::Right;
     if (reversed.within && reversed.distance < own.distance &&
         reversed.distance < rival(due) + margin(due))

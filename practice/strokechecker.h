@@ -19,8 +19,10 @@ class LearnerFrame;
 // drawn its way) and match better than every other stroke and better than itself reversed: the
 // bounds may be wide because the comparison keeps order and direction strict. A traced stroke in
 // the frame is also held to its place across its course, which keeps another kana's straight
-// stroke of the same kind apart. The handakuten's circle is checked by its place, size and that
-// it closes, turned either way. Pure geometry; the tolerances are in checkthresholds.h.
+// stroke of the same kind apart, and every traced stroke part by part to its model's way (their
+// directions paired by dynamic time warping), which keeps apart another kana's stroke with a hook
+// where this one has none. The handakuten's circle is checked by its place, size and that it
+// closes, turned either way. Pure geometry; the tolerances are in checkthresholds.h.
 class StrokeChecker
 {
 public:
@@ -84,6 +86,8 @@ private:
     // The due stroke traced, looked at once more: its place across its course in the frame.
     bool placedAcrossItsCourse(const QPolygonF &drawn, qsizetype stroke,
                                const LearnerFrame &frame) const;
+    // The due stroke traced, part by part: no stretch of it turns far from its model's way.
+    bool partsGoItsWay(const QPolygonF &drawn, qsizetype stroke, const LearnerFrame &frame) const;
 
     QList<Model> m_models;
     QRectF m_extent; // of all the strokes

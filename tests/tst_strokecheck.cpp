@@ -317,7 +317,8 @@ enum class Case
     LookAlike,
     StraightAcross,
     Scribble,
-    OtherKanaSamePlace
+    OtherKanaSamePlace,
+    OtherKanaBeyondDistortions // the same pairs but those within the distortions of the due stroke
 };
 
 // Kana whose strokes are alike but go elsewhere or the other way, those of this edition.
@@ -362,7 +363,8 @@ Tally MeasureHands(Case which, const QString &typeface, Distortion distortion)
     return tally;
 }
 
-Tally Measure(Case which)
+// `beyond`, where given, counts the pairs of Case::OtherKanaSamePlace beyond the distortions.
+Tally Measure(Case which, Tally *beyond = nullptr)
 {
     Tally tally;
     if (which == Case::LookAlike) {
@@ -445,14 +447,19 @@ Tally Measure(Case which)
                         // The same stroke in another kana (カ and ガ) is this stroke.
                         if (best < 10 && Apart(other.line(nearest), line) > kDiffer) {
                             const bool refused = verdict(other.line(nearest)) != Verdict::Right;
+                            const bool within =
+                                WithinDistortions(other.line(nearest), line, i == 0);
+                            const QString kind =
+                                i == 0 ? u"as a first stroke"_qs : u"as a later one"_qs;
                             tally.count(refused, n);
                             if (!refused)
-                                ++tally.notRefusedBy[(i == 0 ? u"as a first stroke"_qs
-                                                             : u"as a later one"_qs) +
-                                                     (WithinDistortions(other.line(nearest), line,
-                                                                        i == 0)
-                                                          ? u" within the distortions"_qs
-                                                          : u" beyond them"_qs)];
+                                ++tally.notRefusedBy[kind + (within ? u" within the distortions"_qs
+                                                                    : u" beyond them"_qs)];
+                            if (beyond && !within) {
+                                beyond->count(refused, n);
+                                if (!refused)
+                                    ++beyond->notRefusedBy[kind];
+                            }
                         }
                     }
                     break;
@@ -614,6 +621,18 @@ Tally MeasureFromMemory(Memory which, const QString &typeface)
     return tally;
 }
 
+// Another kana's stroke at the same place, over all the pairs and over those beyond the
+// distortions: one walk for both rows.
+const std::pair<Tally, Tally> &OtherKanaSamePlace()
+{
+    static const std::pair<Tally, Tally> tallies = [] {
+        Tally beyond;
+        Tally all = Measure(Case::OtherKanaSamePlace, &beyond);
+        return std::pair(all, beyond);
+    }();
+    return tallies;
+}
+
 } // namespace
 
 // The stroke check over every kana of the edition, with hands that are not KanjiVG's own lines:
@@ -635,6 +654,8 @@ private slots:
     void everyHookIsFoundWhereAHandCannotMakeIt();
     void theCircleIsTheHandakutensAlone();
     void aFirstStrokeFromMemoryAtTheCirclesPlaceAndSizeIsItsOwn();
+    void anotherKanasHookIsRefused_data();
+    void anotherKanasHookIsRefused();
 };
 
 void StrokeCheckTest::qualityOverEveryKana_data()
@@ -673,14 +694,20 @@ void StrokeCheckTest::qualityOverEveryKana_data()
     add("look-alike kana's strokes: refused", Case::LookAlike, 100);
     add("a straight line across the box for a bending stroke: refused", Case::StraightAcross, 100);
     add("a scribble: refused", Case::Scribble, 100);
-    // Short of 90 %: most of those taken are the same kind of line a few units off (the first
-    // horizontal of テ for that of オ), nearly half of them as a first stroke, whose place and size
-    // the frame does not know yet. Before the place across a stroke's course was checked, 290 of
-    // katakana's and 163 of hiragana's were within what the distortions above make of the due
-    // stroke itself (WithinDistortions); a check that refuses those refuses such distortions of the
-    // right stroke too, so that no more than 89 % of katakana's and 91 % of hiragana's can be
-    // refused.
-    add("another kana's stroke at the same place: refused", Case::OtherKanaSamePlace, 79.8);
+    // Over all the pairs, beside the 98.9 % that the strict check refused before it took the right
+    // strokes of a hand (the typefaces', the distortions'). Short of 90 %: many of those taken are
+    // what the distortions above make of the due stroke itself (WithinDistortions: another voiced
+    // kana's dakuten a few units off, テ's first horizontal for オ's), and no check that takes
+    // those distortions can refuse them.
+    add("another kana's stroke at the same place: refused (the strict check: 98.9 %)",
+        Case::OtherKanaSamePlace, 80.9);
+    // The same pairs but those: the ones a check can refuse, whose bound is the goal, 90 % (90.4 %
+    // of katakana's reached, 93.4 % of hiragana's). Most of those still taken are the same kind of
+    // line a few units further off than a stroke's own shift, or a little longer or shorter, the
+    // second stroke most often, when the frame knows one stroke alone; a hook where the due
+    // stroke has none is refused.
+    add("another kana's stroke beyond the due one's distortions: refused",
+        Case::OtherKanaBeyondDistortions, 90.3);
 }
 
 void StrokeCheckTest::qualityOverEveryKana()
@@ -692,7 +719,9 @@ void StrokeCheckTest::qualityOverEveryKana()
     const Tally tally =
         which == Case::Typeface || which == Case::Distorted || which == Case::InOrder
             ? MeasureHands(which, typeface, distortion)
-            : Measure(which);
+        : which == Case::OtherKanaSamePlace         ? OtherKanaSamePlace().first
+        : which == Case::OtherKanaBeyondDistortions ? OtherKanaSamePlace().second
+                                                    : Measure(which);
     qInfo("%s: %s", QTest::currentDataTag(), qPrintable(tally.report()));
     QVERIFY(tally.tried > 0);
     QVERIFY2(tally.share() >= goal, qPrintable(tally.report()));
@@ -862,6 +891,53 @@ void StrokeCheckTest::aFirstStrokeFromMemoryAtTheCirclesPlaceAndSizeIsItsOwn()
                  qPrintable(KanaOf(n)));
     }
     QVERIFY(kana > 0);
+}
+
+void StrokeCheckTest::anotherKanasHookIsRefused_data()
+{
+    QTest::addColumn<int>("clip");
+    QTest::addColumn<int>("due");
+    QTest::addColumn<int>("other");
+    QTest::addColumn<int>("stroke"); // the other kana's, traced in place of the due one
+    // Each taken before its parts were compared: its mean distance from the due stroke is that
+    // of a stroke a few units off, the hook being a small part of it.
+    struct Row
+    {
+        const char *name;
+        char16_t kana;
+        int due;
+        char16_t other;
+        int stroke;
+    };
+    const QList<Row> rows{{"ヤ's hooked horizontal for ホ's", u'ホ', 0, u'ヤ', 0},
+                          {"セ's hooked horizontal for ナ's", u'ナ', 0, u'セ', 0},
+                          {"ホ's hooked vertical for キ's slanting one", u'キ', 2, u'ホ', 1},
+                          {"ゼ's hooked horizontal for テ's second", u'テ', 1, u'ゼ', 0},
+                          {"ボ's hooked vertical for ト's", u'ト', 0, u'ボ', 1},
+                          {"こ's hooked first stroke for ほ's horizontal", u'ほ', 1, u'こ', 0},
+                          {"り's first stroke, hooked, for れ's vertical", u'れ', 0, u'り', 0},
+                          {"ご's first stroke, hooked, for ま's horizontal", u'ま', 0, u'ご', 0}};
+    for (const Row &row : rows)
+        if (ClipOf(row.kana) && ClipOf(row.other))
+            QTest::addRow("%s", row.name)
+                << ClipOf(row.kana) << row.due << ClipOf(row.other) << row.stroke;
+}
+
+// Traced in the frame of the due kana's strokes before it, as the quality table's row of another
+// kana's stroke at the same place writes them.
+void StrokeCheckTest::anotherKanasHookIsRefused()
+{
+    QFETCH(int, clip);
+    QFETCH(int, due);
+    QFETCH(int, other);
+    QFETCH(int, stroke);
+    const StrokeChecker &checker = CheckerOf(clip);
+    for (int k = 0; k < kTracesPerStroke; ++k) {
+        const quint32 seed = quint32(clip * 1000 + due * 10 + k);
+        const QPolygonF drawn = TraceMaker(seed).trace(CheckerOf(other).line(stroke));
+        QVERIFY2(checker.check(drawn, due, FrameBefore(checker, due, seed * 7)) != Verdict::Right,
+                 qPrintable(QString::number(k)));
+    }
 }
 
 QTEST_GUILESS_MAIN(StrokeCheckTest)
