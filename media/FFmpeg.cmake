@@ -3,6 +3,9 @@
 # Debian's shared libraries link over a hundred others (encoders, network protocols, renderers),
 # all loaded with them and costing memory and start-up work, for the three components it uses.
 include(ExternalProject)
+# FFmpeg's x86 assembly, as in Debian's libraries: without it the colour conversion rounds
+# differently, by a level or two in most of a frame's pixels.
+find_program(SUMIRO_NASM nasm REQUIRED)
 
 execute_process(COMMAND dpkg-query -W -f=\${Version} libavcodec-dev
                 OUTPUT_VARIABLE _ffmpeg_debian_version RESULT_VARIABLE _ffmpeg_query)
@@ -18,8 +21,10 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 set(_ffmpeg_dir "${CMAKE_BINARY_DIR}/ffmpeg")
 set(_ffmpeg_install "${_ffmpeg_dir}/install")
 set(_ffmpeg_libraries)
+set(_ffmpeg_headers)
 foreach(library IN ITEMS avformat avcodec swscale avutil)
     list(APPEND _ffmpeg_libraries "${_ffmpeg_install}/lib/lib${library}.a")
+    list(APPEND _ffmpeg_headers "${_ffmpeg_install}/include/lib${library}/version.h")
 endforeach()
 ExternalProject_Add(ffmpeg_engine_build
     PREFIX "${_ffmpeg_dir}"
@@ -30,10 +35,12 @@ ExternalProject_Add(ffmpeg_engine_build
     # PIC, for the module; no debug information, which nothing reads.
     CONFIGURE_COMMAND <SOURCE_DIR>/configure --prefix=<INSTALL_DIR> --enable-static
                       --disable-shared --enable-pic --disable-debug ${_ffmpeg_options}
-    BUILD_COMMAND make -j2
-    INSTALL_COMMAND make install
-    BUILD_BYPRODUCTS ${_ffmpeg_libraries}
-    LOG_DOWNLOAD ON LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+    # Installed in the build step, whose products ninja looks at again when it ends: a new build
+    # of FFmpeg then compiles and links the engine again in the same run.
+    BUILD_COMMAND make -j2 COMMAND make install
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS ${_ffmpeg_libraries} ${_ffmpeg_headers}
+    LOG_DOWNLOAD ON LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
 
 find_package(Threads REQUIRED)
 add_library(ffmpeg_engine INTERFACE)

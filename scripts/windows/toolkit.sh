@@ -50,7 +50,7 @@ ffbuild="$out/ffmpeg-build"
 mapfile -t ffmpeg_options < <(grep '^--' "$ffmpeg_list")
 ffmpeg_options=(--prefix="$prefix" --target-os=mingw32 --arch=x86_64
     --cross-prefix=x86_64-w64-mingw32- --cc=x86_64-w64-mingw32-gcc-posix
-    --enable-cross-compile --enable-shared --disable-static "${ffmpeg_options[@]}")
+    --enable-cross-compile --enable-shared --disable-static --disable-x86asm "${ffmpeg_options[@]}")
 mkdir -p "$ffbuild"
 (
     cd "$ffbuild"
