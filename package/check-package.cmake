@@ -1,9 +1,9 @@
 # Builds the Debian package from the build tree with cpack into OUT, then checks it: its name, its
 # control fields, and its files with their modes and owners against the committed list EXPECTED,
 # its editions' lines written once for every edition.
-# Depends must name the Qt and FFmpeg libraries, the Japanese fonts, fonts-wine and Qt's
-# translations (TRANSLATIONS), and nothing that only builds or tests (DEPS_LIST's other
-# packages, -dev packages).
+# Depends must name the Qt libraries, the Japanese fonts, fonts-wine and Qt's translations
+# (TRANSLATIONS), and nothing that only builds or tests (DEPS_LIST's other packages, -dev
+# packages), nor FFmpeg's libraries, which the playback engine carries in itself.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${OUT}"
@@ -58,8 +58,7 @@ foreach(entry IN LISTS entries)
     string(REPLACE " | " ";" alternatives "${bare}")
     list(APPEND names ${alternatives})
 endforeach()
-foreach(library libqt6core6 libqt6gui6 libqt6widgets6
-                libavformat59 libavcodec59 libswscale6 libavutil57 fonts-wine ${TRANSLATIONS})
+foreach(library libqt6core6 libqt6gui6 libqt6widgets6 fonts-wine ${TRANSLATIONS})
     if(NOT library IN_LIST bare_entries)
         fail("Depends does not name ${library}")
     endif()
@@ -69,6 +68,9 @@ if(NOT "${FONTS}" IN_LIST bare_entries)
 endif()
 file(STRINGS "${DEPS_LIST}" build_packages REGEX "^[a-z0-9]")
 foreach(name IN LISTS names)
+    if(name MATCHES "^lib(avformat|avcodec|swscale|avutil)[0-9]+$")
+        fail("Depends names ${name}: the playback engine loads the system's FFmpeg")
+    endif()
     if(name MATCHES "-dev$" OR (name IN_LIST build_packages AND NOT name MATCHES "^fonts-"
                                 AND NOT name STREQUAL "${TRANSLATIONS}"))
         fail("Depends names ${name}, which only builds or tests")

@@ -4,8 +4,8 @@
 #include <QtGlobal>
 
 // The program's own modules, loaded at run time so that the libraries each brings are loaded only
-// once what it does is first needed: the playback engine (FFmpeg's libraries, after the window's
-// first paint) and the printing (Qt's print support and the system's printing, at the first
+// once what it does is first needed: the playback engine (FFmpeg, after the window's first
+// paint) and the printing (Qt's print support and the system's printing, at the first
 // print). The program and a module share nothing but a header of plain and Qt types.
 namespace RuntimeModule {
 

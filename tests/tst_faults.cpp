@@ -526,7 +526,7 @@ struct Setup
     QString left = {};
     // Made with a mount: the child needs a mount namespace of its own, and skips without one.
     bool mounts = false;
-    bool hidesFfmpeg = false;   // from the child, before its application starts
+    bool hidesEngine = false;   // from the child, before its application starts
     bool limitsThreads = false; // the child runs as nobody, allowed no thread more than it has
     // The working directory: a folder of that name (bytes, made with ::mkdir) in the scratch.
     QByteArray folder = {};
@@ -622,8 +622,8 @@ const QList<Setup> &setups()
          .script = closeDuringPlayback,
          .facts = QStringList{u"late=untouched"_qs, u"lateButton=1"_qs, u"lateFileCheck=1"_qs},
          .left = u"temp2.wmv"_qs},
-        // FFmpeg's libraries missing or broken: no media device, as on a machine without one.
-        {.row = "FFmpeg cannot be loaded",
+        // The engine missing or broken: no media device, as on a machine without one.
+        {.row = "the engine cannot be loaded",
          .script = showOnce,
          .boxes = {u"media"_qs},
          .facts = QStringList{u"shows=refused"_qs, u"notified=0"_qs,
@@ -631,16 +631,16 @@ const QList<Setup> &setups()
                   kRefused,
          .left = u"temp2.wmv"_qs,
          .mounts = true,
-         .hidesFfmpeg = true},
+         .hidesEngine = true},
         // Each click is told again: the failure is not remembered as "nothing to say".
-        {.row = "FFmpeg cannot be loaded, asked for twice",
+        {.row = "the engine cannot be loaded, asked for twice",
          .script = showTwice,
          .boxes = {u"media"_qs, u"media"_qs},
          .facts = QStringList{u"shows=refused,refused"_qs, u"notified=0"_qs,
                               u"lastError=MCI デバイスがありません"_qs},
          .left = u"temp2.wmv"_qs,
          .mounts = true,
-         .hidesFfmpeg = true},
+         .hidesEngine = true},
         // Under a limit on processes no thread can be started for the engine or the player;
         // once it is lifted the next click plays.
         refusedThenPlayedRow({.row = "no thread can be started, then one can",
@@ -715,11 +715,11 @@ int runChild(const Setup &setup, int &argc, char **argv)
             qFatal("cannot limit the processes: %s", qPrintable(error));
     }
     // Before anything can load the engine: it starts loading once the window is painted.
-    std::optional<Faults::HiddenFfmpeg> hidden;
-    if (setup.hidesFfmpeg) {
+    std::optional<Faults::HiddenEngine> hidden;
+    if (setup.hidesEngine) {
         hidden.emplace();
         if (!hidden->error().isEmpty())
-            qFatal("cannot hide FFmpeg: %s", qPrintable(hidden->error()));
+            qFatal("cannot hide the engine: %s", qPrintable(hidden->error()));
     }
     QApplication app(argc, argv);
     return runScenario(setup);

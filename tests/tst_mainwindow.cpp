@@ -22,16 +22,16 @@
 
 namespace {
 
-// Run in a child process in which FFmpeg cannot be loaded: one showing, then what the user saw.
+// Run in a child process in which the engine cannot be loaded: one showing, then what the user saw.
 int showWithoutTheEngine(int &argc, char **argv)
 {
     if (const QString error = Faults::EnterPrivateMountNamespace(); !error.isEmpty()) {
         std::printf("skip: %s\n", error.toUtf8().constData());
         return 0;
     }
-    const Faults::HiddenFfmpeg hidden;
+    const Faults::HiddenEngine hidden;
     if (!hidden.error().isEmpty())
-        qFatal("cannot hide FFmpeg: %s", qPrintable(hidden.error()));
+        qFatal("cannot hide the engine: %s", qPrintable(hidden.error()));
     QApplication app(argc, argv);
     QStringList shown;
     Application::SetErrorPresenter(
@@ -239,7 +239,7 @@ void MainWindowTest::unwritableDirectoryIsReportedAndTheButtonReturns()
     QCOMPARE(FileCheck, 1);
 }
 
-// As on a machine whose FFmpeg libraries are missing or broken: the window works, and a showing
+// As on a machine whose playback engine is missing or broken: the window works, and a showing
 // finds no media device.
 void MainWindowTest::missingEngineIsReportedAndTheButtonReturns()
 {

@@ -16,7 +16,9 @@ fi
 
 # The recipe's own hash names the tarball: a change to this script or the toolchain rebuilds.
 qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
-recipe=$(cat "${BASH_SOURCE[0]}" "$root/cmake/mingw-w64-x86_64.cmake" | sha256sum | cut -c1-12)
+ffmpeg_list="$root/media/ffmpeg-options.txt"
+recipe=$(cat "${BASH_SOURCE[0]}" "$root/cmake/mingw-w64-x86_64.cmake" "$ffmpeg_list" |
+    sha256sum | cut -c1-12)
 tarball="$out/toolkit-$recipe.tar.gz"
 if [[ -f $prefix/.recipe && $(cat "$prefix/.recipe") == "$recipe" ]]; then
     exit 0
@@ -28,19 +30,10 @@ if [[ -f $tarball ]]; then
 fi
 
 src="$out/src"
-mkdir -p "$src"
 # The same versions as the host's packages (the host's moc, rcc and uic must match the Qt built).
-fetch_source() { # package version
-    local dir
-    dir=$(find "$src" -maxdepth 1 -type d -name "$1-*" | head -n1)
-    if [[ -z $dir ]]; then
-        (cd "$src" && apt-get source -qq "$1=$2" >/dev/null)
-        dir=$(find "$src" -maxdepth 1 -type d -name "$1-*" | head -n1)
-    fi
-    echo "$dir"
-}
-qt_src=$(fetch_source qt6-base "$qt_version")
-ffmpeg_src=$(fetch_source ffmpeg "$(dpkg-query -W -f='${Version}' libavcodec-dev)")
+qt_src=$("$root/scripts/debian-source.sh" qt6-base "$qt_version" "$src")
+ffmpeg_src=$("$root/scripts/debian-source.sh" ffmpeg \
+    "$(dpkg-query -W -f='${Version}' libavcodec-dev)" "$src")
 # Qt 6.4 builds its DirectWrite font engine and font database only along with Direct2D, which we
 # leave out, yet Print Support and the windows plugin use them whenever DirectWrite is on: they
 # get the same condition as the code they call.
@@ -52,16 +45,12 @@ sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONF
 rm -rf "$prefix"
 mkdir -p "$prefix"
 
-# FFmpeg: only what plays our clips (the ASF demuxer, the WMV1 decoder, the scaler). Configured
-# again only when its options change.
+# FFmpeg: the engine's options, as DLLs. Configured again only when its options change.
 ffbuild="$out/ffmpeg-build"
+mapfile -t ffmpeg_options < <(grep '^--' "$ffmpeg_list")
 ffmpeg_options=(--prefix="$prefix" --target-os=mingw32 --arch=x86_64
     --cross-prefix=x86_64-w64-mingw32- --cc=x86_64-w64-mingw32-gcc-posix
-    --enable-cross-compile --enable-shared --disable-static --disable-everything
-    --disable-programs --disable-doc --disable-network --disable-autodetect
-    --disable-x86asm --enable-avformat --enable-avcodec --enable-swscale --enable-avutil
-    --disable-avdevice --disable-avfilter --disable-swresample --disable-postproc
-    --enable-demuxer=asf --enable-decoder=wmv1 --enable-protocol=file)
+    --enable-cross-compile --enable-shared --disable-static --disable-x86asm "${ffmpeg_options[@]}")
 mkdir -p "$ffbuild"
 (
     cd "$ffbuild"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -142,7 +143,7 @@ inline constexpr unsigned kNobody = 65534;
 void BecomeNobody(const gid_t *groups, std::size_t count);
 
 // Hides a shared library from the dynamic linker while it lives: an empty file is bound over each
-// of its files in dir (libavcodec.so.59 and the file it links to, say), so loading it fails as
+// of its files in dir (libfoo.so.1 and the file it links to, say), so loading it fails as
 // on a machine where it is broken or missing. Needs root in a mount namespace of its own, before
 // anything has loaded the library.
 class HiddenLibrary
@@ -161,12 +162,13 @@ private:
     QString m_error;
 };
 
-// FFmpeg's libavcodec, without which the playback engine cannot be loaded.
-class HiddenFfmpeg final : public HiddenLibrary
+// The playback engine's module (FFmpeg linked in), as a package installed in part would leave it.
+class HiddenEngine final : public HiddenLibrary
 {
 public:
-    HiddenFfmpeg()
-        : HiddenLibrary(QStringLiteral(SUMIRO_FFMPEG_LIBDIR), QStringLiteral("libavcodec.so"))
+    HiddenEngine()
+        : HiddenLibrary(QFileInfo(QStringLiteral(SUMIRO_ENGINE_MODULE)).path(),
+                        QFileInfo(QStringLiteral(SUMIRO_ENGINE_MODULE)).fileName())
     {
     }
 };
