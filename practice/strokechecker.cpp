@@ -135,6 +135,55 @@ double PlaceBound(const LearnerFrame &frame, QPointF centre)
     return (T::kPlace + frame.uncertainty(centre)) * frame.placing();
 }
 
+// Dynamic time warping of two lines of n and m points, in its symmetric form: a step along both
+// lines weighs twice a step along one.
+class Warp
+{
+public:
+    template <typename Distance>
+    Warp(int n, int m, Distance distance) : m_columns(m), m_cost(std::size_t(n * m))
+    {
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < m; ++j) {
+                const double d = distance(i, j);
+                if (i == 0 && j == 0)
+                    cell(i, j) = 2 * d;
+                else if (i == 0)
+                    cell(i, j) = at(i, j - 1) + d;
+                else if (j == 0)
+                    cell(i, j) = at(i - 1, j) + d;
+                else
+                    cell(i, j) =
+                        std::min({at(i - 1, j) + d, at(i, j - 1) + d, at(i - 1, j - 1) + 2 * d});
+            }
+        }
+    }
+
+    // The cost of the cheapest walk from the lines' starts to points i and j.
+    double at(int i, int j) const { return m_cost[std::size_t(i * m_columns + j)]; }
+
+    // One step back along that walk, from (i, j) but not from (0, 0).
+    void back(int &i, int &j) const
+    {
+        if (i == 0)
+            --j;
+        else if (j == 0)
+            --i;
+        else if (at(i - 1, j - 1) <= at(i - 1, j) && at(i - 1, j - 1) <= at(i, j - 1))
+            --i, --j;
+        else if (at(i - 1, j) <= at(i, j - 1))
+            --i;
+        else
+            --j;
+    }
+
+private:
+    double &cell(int i, int j) { return m_cost[std::size_t(i * m_columns + j)]; }
+
+    int m_columns;
+    std::vector<double> m_cost;
+};
+
 // How far each point of the drawn line goes from the way of the model's part it is paired with
 // (radians), both lines resampled every kPartStep units and paired by dynamic time warping of their
 // directions, the model's last kHookLength units free to be left undrawn.
@@ -165,21 +214,8 @@ QList<double> TurnsAway(const QPolygonF &drawn, const QPolygonF &model)
         return std::abs(std::atan2(da[i].x() * db[j].y() - da[i].y() * db[j].x(),
                                    QPointF::dotProduct(da[i], db[j])));
     };
-    std::vector<double> cost(std::size_t(n * m));
-    const auto at = [&](int i, int j) -> double & { return cost[std::size_t(i * m + j)]; };
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < m; ++j) {
-            const double d = unlike(i, j);
-            if (i == 0 && j == 0)
-                at(i, j) = 2 * d;
-            else if (i == 0)
-                at(i, j) = at(i, j - 1) + d;
-            else if (j == 0)
-                at(i, j) = at(i - 1, j) + d;
-            else
-                at(i, j) = std::min({at(i - 1, j) + d, at(i, j - 1) + d, at(i - 1, j - 1) + 2 * d});
-        }
-    }
+    const Warp warp(n, m, unlike);
+    const auto at = [&](int i, int j) { return warp.at(i, j); };
     int i = n - 1, j = m - 1;
     const double step = StrokeChecker::Length(model) / (m - 1);
     for (int k = m - 2; k >= 0 && (m - 1 - k) * step <= T::kHookLength; --k)
@@ -192,16 +228,7 @@ QList<double> TurnsAway(const QPolygonF &drawn, const QPolygonF &model)
         ++pairs[i];
         if (i == 0 && j == 0)
             break;
-        if (i == 0)
-            --j;
-        else if (j == 0)
-            --i;
-        else if (at(i - 1, j - 1) <= at(i - 1, j) && at(i - 1, j - 1) <= at(i, j - 1))
-            --i, --j;
-        else if (at(i - 1, j) <= at(i, j - 1))
-            --i;
-        else
-            --j;
+        warp.back(i, j);
     }
     for (int k = 0; k < n; ++k)
         sum[k] /= pairs[k];
@@ -294,46 +321,19 @@ double StrokeChecker::MeanDistance(const QPolygonF &a, const QPolygonF &b,
         return std::numeric_limits<double>::infinity();
     const int n = int(a.size());
     const int m = int(b.size());
-    // The symmetric form: a step along both lines weighs twice a step along one, so every walk
-    // from start to end weighs n + m and the sum over it divided by that is a mean.
-    std::vector<double> cost(std::size_t(n * m));
-    const auto at = [&](int i, int j) -> double & { return cost[std::size_t(i * m + j)]; };
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < m; ++j) {
-            const double d = QLineF(a[i], b[j]).length();
-            if (i == 0 && j == 0)
-                at(i, j) = 2 * d;
-            else if (i == 0)
-                at(i, j) = at(i, j - 1) + d;
-            else if (j == 0)
-                at(i, j) = at(i - 1, j) + d;
-            else
-                at(i, j) = std::min({at(i - 1, j) + d, at(i, j - 1) + d, at(i - 1, j - 1) + 2 * d});
-        }
-    }
+    const Warp warp(n, m, [&](int i, int j) { return QLineF(a[i], b[j]).length(); });
     if (pairs) {
         pairs->clear();
         int i = n - 1, j = m - 1;
         pairs->append({i, j});
         while (i > 0 || j > 0) {
-            if (i == 0)
-                --j;
-            else if (j == 0)
-                --i;
-            else {
-                const double diagonal = at(i - 1, j - 1), up = at(i - 1, j), left = at(i, j - 1);
-                if (diagonal <= up && diagonal <= left)
-                    --i, --j;
-                else if (up <= left)
-                    --i;
-                else
-                    --j;
-            }
+            warp.back(i, j);
             pairs->append({i, j});
         }
         std::reverse(pairs->begin(), pairs->end());
     }
-    return at(n - 1, m - 1) / (n + m);
+    // Every walk from start to end weighs n + m: the sum over it divided by that is a mean.
+    return warp.at(n - 1, m - 1) / (n + m);
 }
 
 StrokeChecker::Model StrokeChecker::ModelOf(const QPainterPath &path)
