@@ -19,8 +19,7 @@ build="$root/build/ci"
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 set +e
-QT_QPA_PLATFORM=offscreen LD_PRELOAD="$build/bench/soak/libhwy_timer_shim.so" \
-    valgrind --tool=memcheck --error-exitcode=99 --num-callers=40 --leak-check=full \
+QT_QPA_PLATFORM=offscreen valgrind --tool=memcheck --error-exitcode=99 --num-callers=40 --leak-check=full \
     --show-leak-kinds=definite --errors-for-leak-kinds=definite \
     --suppressions="$root/tests/sanitizers/valgrind.supp" --gen-suppressions=all \
     --log-file="$logs/memcheck.log" "$build/bin/sumiro_soak" --showings "$showings" \
