@@ -22,9 +22,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 #include <chrono>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -125,14 +127,29 @@ void TForm1::FormCreate()
 {
     randomGenerator().seed(static_cast<std::mt19937::result_type>(
         std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-    OpenClips();
     InitPlayback();
     std::uniform_int_distribution<int> position(0, RSMaxNum - 1);
     lbKata->setCurrentRow(position(randomGenerator()));
 }
 
+// Looking up each of the 71 clips reads a page of it; the first paint needs none of them.
+void TForm1::openClips()
+{
+    if (m_closed || std::exchange(m_clipsOpened, true))
+        return;
+    Application::Guard([] { OpenClips(); });
+}
+
+void TForm1::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_clipsOpened && !std::exchange(m_clipsComing, true))
+        QTimer::singleShot(0, this, &TForm1::openClips);
+}
+
 void TForm1::Button1Click()
 {
+    openClips();
     const bool buttonHadFocus = Button1->hasFocus();
     m_practice->showingStarted();
     m_shownClip = lbKata->currentRow() + 1;
