@@ -1,5 +1,6 @@
 #include "fmain.h"
 
+#include "afterfirstpaint.h"
 #include "application.h"
 #include "catalogue.h"
 #include "clipresources.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTimer>
 
 #include <chrono>
 #include <random>
@@ -54,6 +54,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
     createControls();
     connectHandlers();
     Application::Guard([this] { FormCreate(); });
+    AfterFirstPaint(*this, [this] { openClips(); });
 }
 
 TForm1::~TForm1() = default;
@@ -138,13 +139,6 @@ void TForm1::openClips()
     if (m_closed || std::exchange(m_clipsOpened, true))
         return;
     Application::Guard([] { OpenClips(); });
-}
-
-void TForm1::paintEvent(QPaintEvent *event)
-{
-    QWidget::paintEvent(event);
-    if (!m_clipsOpened && !std::exchange(m_clipsComing, true))
-        QTimer::singleShot(0, this, &TForm1::openClips);
 }
 
 void TForm1::Button1Click()

@@ -50,7 +50,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void createControls();
@@ -66,7 +65,6 @@ private:
     QAction *m_saveAction = nullptr;
     bool m_closed = false;
     bool m_clipsOpened = false;
-    bool m_clipsComing = false; // to be opened once the first paint is on the screen
     Practice *m_practice = nullptr;
     int m_shownClip = 0; // the clip of the last showing, which the panel shows
     // Where the focus went when a showing started from the focused show button disabled it; null
