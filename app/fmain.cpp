@@ -1,5 +1,6 @@
 #include "fmain.h"
 
+#include "afterfirstpaint.h"
 #include "application.h"
 #include "catalogue.h"
 #include "clipresources.h"
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -52,6 +54,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixe
     createControls();
     connectHandlers();
     Application::Guard([this] { FormCreate(); });
+    AfterFirstPaint(*this, [this] { openClips(); });
 }
 
 TForm1::~TForm1() = default;
@@ -125,14 +128,22 @@ void TForm1::FormCreate()
 {
     randomGenerator().seed(static_cast<std::mt19937::result_type>(
         std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-    OpenClips();
     InitPlayback();
     std::uniform_int_distribution<int> position(0, RSMaxNum - 1);
     lbKata->setCurrentRow(position(randomGenerator()));
 }
 
+// Looking up each of the 71 clips reads a page of it; the first paint needs none of them.
+void TForm1::openClips()
+{
+    if (m_closed || std::exchange(m_clipsOpened, true))
+        return;
+    Application::Guard([] { OpenClips(); });
+}
+
 void TForm1::Button1Click()
 {
+    openClips();
     const bool buttonHadFocus = Button1->hasFocus();
     m_practice->showingStarted();
     m_shownClip = lbKata->currentRow() + 1;

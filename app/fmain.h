@@ -54,6 +54,8 @@ protected:
 private:
     void createControls();
     void connectHandlers();
+    // The catalogue, opened once: after the window's first paint, or by a showing before it.
+    void openClips();
 
     void returnFocusAfterShowing();
     void leaveFocusWhereItIs();
@@ -62,6 +64,7 @@ private:
     QAction *m_printAction = nullptr;
     QAction *m_saveAction = nullptr;
     bool m_closed = false;
+    bool m_clipsOpened = false;
     Practice *m_practice = nullptr;
     int m_shownClip = 0; // the clip of the last showing, which the panel shows
     // Where the focus went when a showing started from the focused show button disabled it; null

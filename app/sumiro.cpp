@@ -1,3 +1,4 @@
+#include "afterfirstpaint.h"
 #include "application.h"
 #include "applicationicon.h"
 #include "cachefolder.h"
@@ -97,9 +98,13 @@ int main(int argc, char *argv[])
         }
     }
     const QString desktopId = QString::fromLatin1(Edition().desktopId);
-    QApplication::setWindowIcon(ApplicationIcon(desktopId));
     QGuiApplication::setDesktopFileName(desktopId);
     TForm1 Form1;
+    // The first picture read looks for Qt's image readers, which took longer than anything else
+    // the first paint waited for. Set right after it, the icon comes as the window's content
+    // does, and before the window's own work after the paint (this is asked for after it).
+    AfterFirstPaint(Form1,
+                    [desktopId] { QApplication::setWindowIcon(ApplicationIcon(desktopId)); });
     Form1.show();
     return application.exec();
 }

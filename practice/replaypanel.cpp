@@ -13,14 +13,23 @@
 
 #include <cstring>
 
-ReplayPanel::ReplayPanel(PracticeView &view, QObject *parent)
-    : QObject(parent), m_view(view), m_controls(new ReplayControls(&view))
+ReplayPanel::ReplayPanel(PracticeView &view, QObject *parent) : QObject(parent), m_view(view)
 {
-    m_controls->hide();
-    connectControls();
     connect(&m_replay, &Replay::frameChanged, this, &ReplayPanel::paint);
     connect(&m_replay, &Replay::frameComing, this, &ReplayPanel::prepare);
     connect(&m_replay, &Replay::phaseChanged, this, &ReplayPanel::update);
+}
+
+ReplayControls *ReplayPanel::controls()
+{
+    // Made when first asked for, at the first offer: measuring their labels is the first use of
+    // the Japanese font, which the window's first paint would otherwise wait for.
+    if (!m_controls) {
+        m_controls = new ReplayControls(&m_view);
+        m_controls->hide();
+        connectControls();
+    }
+    return m_controls;
 }
 
 void ReplayPanel::connectControls()
@@ -75,8 +84,10 @@ void ReplayPanel::offer(const ClipScene &scene, std::function<QImage()> backgrou
     m_shown = -1;
     m_drawn = kNothingDrawn;
     m_aheadFrame = kNothingDrawn;
+    // Made before the start, which sets them.
+    ReplayControls *offered = controls();
     m_replay.start(scene.timeline());
-    m_controls->show();
+    offered->show();
 }
 
 void ReplayPanel::withdraw()
@@ -84,7 +95,8 @@ void ReplayPanel::withdraw()
     m_moved = false;
     m_drawn = kNothingDrawn;
     m_aheadFrame = kNothingDrawn;
-    m_controls->hide();
+    if (m_controls)
+        m_controls->hide();
     m_replay.stop();
     forget();
 }
@@ -239,6 +251,8 @@ void ReplayPanel::update()
 
 void ReplayPanel::updateControls()
 {
+    if (!m_controls)
+        return;
     const Replay::Phase phase = m_replay.phase();
     m_controls->setState(phase == Replay::Phase::Playing || phase == Replay::Phase::Paused,
                          phase == Replay::Phase::Paused, m_replay.canBack(), m_replay.canForward());

@@ -25,7 +25,8 @@ public:
 
     Replay &replay() { return m_replay; }
     const Replay &replay() const { return m_replay; }
-    ReplayControls *controls() const { return m_controls; }
+    // Made when first asked for.
+    ReplayControls *controls();
 
     // A showing of the scene's clip has ended: the controls are offered, nothing has moved. The
     // background is the scene's, from Background(), shared with the clean sheet: asked for when a

@@ -94,7 +94,8 @@ void MainWindowTest::creationOpensCatalogueAndSelectsOneEntry()
     QCOMPARE(m_window.form->Panel1->size(), QSize(512, 360));
     QCOMPARE(FileCheck, 2);
     QCOMPARE(MPStChk, 0);
-    QVERIFY(RSKata[1] && RSKata[71]);
+    // Opened once the window has been painted.
+    QTRY_VERIFY(RSKata[1] && RSKata[71]);
 }
 
 void MainWindowTest::firstShowingWritesTemp2SecondTemp1()

@@ -1,0 +1,58 @@
+# Checks that no program or module of the build looks for its libraries in the current folder,
+# where the program is started and writes its clips: each is listed by the system's loader (ldd)
+# from an empty folder, then from a folder holding a file of no use under the name of each library
+# that listing found, and both must find the same files. FOLDERS: the folders to check,
+# comma-separated.
+string(REPLACE "," ";" FOLDERS "${FOLDERS}")
+set(scratch "${CMAKE_CURRENT_BINARY_DIR}/library-search")
+file(REMOVE_RECURSE "${scratch}")
+file(MAKE_DIRECTORY "${scratch}/empty" "${scratch}/planted")
+
+# The libraries ldd finds for file, run in folder: name=path lines in out, or nothing when the
+# file is no dynamic executable or library.
+function(list_libraries file folder out)
+    execute_process(COMMAND "${LDD}" "${file}" WORKING_DIRECTORY "${folder}"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
+    set(found)
+    if(result EQUAL 0)
+        string(REGEX MATCHALL "[^ \t\n]+ => [^ \t\n]+" pairs "${listing}")
+        foreach(pair IN LISTS pairs)
+            string(REPLACE " => " "=" pair "${pair}")
+            list(APPEND found "${pair}")
+        endforeach()
+    elseif(NOT listing MATCHES "not a dynamic executable" AND NOT errors MATCHES
+                                                             "not a dynamic executable")
+        list(APPEND found "${errors}")
+    endif()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(failed FALSE)
+set(checked 0)
+foreach(folder IN LISTS FOLDERS)
+    file(GLOB files LIST_DIRECTORIES false "${folder}/*")
+    foreach(file IN LISTS files)
+        list_libraries("${file}" "${scratch}/empty" expected)
+        if(NOT expected)
+            continue()
+        endif()
+        math(EXPR checked "${checked} + 1")
+        foreach(pair IN LISTS expected)
+            string(REGEX REPLACE "=.*" "" name "${pair}")
+            file(WRITE "${scratch}/planted/${name}" "not a library\n")
+        endforeach()
+        list_libraries("${file}" "${scratch}/planted" found)
+        if(NOT found STREQUAL expected)
+            message(SEND_ERROR "${file} looks for its libraries in the current folder: ${found}")
+            set(failed TRUE)
+        endif()
+    endforeach()
+endforeach()
+file(REMOVE_RECURSE "${scratch}")
+if(checked EQUAL 0)
+    message(FATAL_ERROR "no program or module found in ${FOLDERS}")
+endif()
+if(failed)
+    message(FATAL_ERROR "a library planted in the current folder would be loaded")
+endif()
+message(STATUS "${checked} programs and modules find their libraries where the system keeps them")
