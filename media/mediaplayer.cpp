@@ -1,14 +1,14 @@
 #include "mediaplayer.h"
 
+#include "afterfirstpaint.h"
 #include "exception.h"
 #include "mediaengine.h"
 #include "playbackworker.h"
 #include "videodecoder.h"
 #include "videosurface.h"
 
-#include <QEvent>
 #include <QFile>
-#include <QTimer>
+#include <QPointer>
 #include <QWidget>
 
 #include <system_error>
@@ -25,25 +25,20 @@ const QString &noDeviceText()
 
 TMediaPlayer::TMediaPlayer(QObject *parent) : QObject(parent)
 {
-    if (parent && parent->isWidgetType())
-        parent->installEventFilter(this);
+    auto *widget = qobject_cast<QWidget *>(parent);
+    if (!widget)
+        return;
+    // Once its first paint is on the screen; the worker's start is then no part of the first
+    // showing either.
+    AfterFirstPaint(*widget, [player = QPointer(this), widget] {
+        if (!player)
+            return;
+        MediaEngine::StartLoading();
+        player->startWorker(widget->devicePixelRatioF());
+    });
 }
 
 TMediaPlayer::~TMediaPlayer() = default;
-
-bool TMediaPlayer::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Paint && watched == parent()) {
-        watched->removeEventFilter(this);
-        // Once this paint is on the screen; the worker's start is then no part of the first
-        // showing either.
-        QTimer::singleShot(0, this, [this] {
-            MediaEngine::StartLoading();
-            startWorker(static_cast<QWidget *>(parent())->devicePixelRatioF());
-        });
-    }
-    return QObject::eventFilter(watched, event);
-}
 
 // A process at its limit of threads is a machine without the media device, for now: the next
 // Open tries again. Started before the first Open, the worker plays the engine's warm-up clip

@@ -74,9 +74,6 @@ signals:
     void notified();
     void framePainted(qint64 frameTime);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     [[noreturn]] void fail(const QString &text);
     bool startWorker(std::optional<qreal> warmUpRatio = std::nullopt);
